@@ -1,0 +1,63 @@
+#pragma once
+// What the page flow needs of the platform: small ports so the flow runs against fakes in tests
+// and against the real window, browser and network in the program.
+#include "fetch/bytes.h"
+
+#include <string>
+
+namespace quelbrin {
+
+class OrderRows;
+
+class BrowserPort {
+public:
+    virtual ~BrowserPort() = default;
+    // Starts a navigation and returns at once; the page loads later.
+    virtual void navigate(const std::string& address) = 0;
+    // POST navigation with a body and one extra header line; true when the request was accepted.
+    virtual bool navigateWithPost(const std::string& address, const Bytes& body, const std::string& headerText) = 0;
+    // Inside a page-loaded handler: the address of the document whose load completed.
+    virtual std::string currentAddress() const = 0;
+    // The outer HTML of the document's root element, as it stood when the load completed.
+    virtual std::string pageHtml() const = 0;
+};
+
+enum class Button { bothUnrated, buyerRated, ratingManager };
+enum class Timer { keepAlive, daysLeft };
+
+class ControlsPort {
+public:
+    virtual ~ControlsPort() = default;
+    // Part 0 shows the fixed label; every message of the program goes to part 1.
+    virtual void setStatusText(int part, const std::string& text) = 0;
+    virtual void setWindowCaption(const std::string& text) = 0;
+    virtual void setButtonEnabled(Button button, bool enabled) = 0;
+    virtual void setPictureBytes(const Bytes& bytes) = 0;
+    // Same period: untouched; another positive one: restart; 0 or less: stop.
+    virtual void setTimerPeriod(Timer timer, int milliseconds) = 0;
+    virtual int timerPeriod(Timer timer) const = 0;
+    // Puts text on the clipboard; false when the clipboard did not take it.
+    virtual bool copyToClipboard(const std::string& text) = 0;
+    // An application-modal box with one OK button and no icon; returns when it is closed.
+    virtual void showMessage(const std::string& title, const std::string& text) = 0;
+};
+
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    // Dispatches the events already queued; handlers run nested inside the caller.
+    virtual void processEvents() = 0;
+    // Dispatches events as they arrive for the given time without spinning; 0 or less returns at once.
+    virtual void delayProcessingEvents(int milliseconds) = 0;
+};
+
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    // On a worker, waiting with events dispatched; empty on failure or time-out.
+    virtual Bytes fetchPage(const std::string& url) = 0;
+    // On the calling thread; empty (or what was read before a break) on failure.
+    virtual Bytes readPage(const std::string& url) = 0;
+};
+
+} // namespace quelbrin

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quelbrin {
+
+enum OrderColumn : int { orderNumberColumn = 0, buyerAccountColumn = 1, dealTimeColumn = 2, daysLeftColumn = 3 };
+inline constexpr int orderColumnCount = 4;
+
+// The row operations of an order list. Rows count from 0 at the top; -1 is no row.
+// Reading a cell that does not exist gives the empty text; writing or deleting one changes nothing.
+class OrderRows {
+public:
+    virtual ~OrderRows() = default;
+
+    virtual int rowCount() const = 0;
+    virtual std::string cellText(int row, int column) const = 0;
+    virtual void setCellText(int row, int column, const std::string& text) = 0;
+    // First row from the top whose order number equals orderNumber as a whole, ASCII case ignored.
+    virtual int findOrder(std::string_view orderNumber) const = 0;
+    // Inserts at position (beyond the end or negative appends); returns the new row's index.
+    virtual int insertOrder(int position, const std::string& orderNumber) = 0;
+    virtual void deleteRow(int row) = 0;
+    virtual int selectedRow() const = 0;
+    virtual void setRowValue(int row, std::int32_t value) = 0;
+    // Stable reorder; compare receives two row values and answers <0, 0 or >0.
+    virtual void sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) = 0;
+};
+
+} // namespace quelbrin
