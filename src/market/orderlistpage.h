@@ -1,0 +1,16 @@
+#pragma once
+#include <functional>
+#include <string_view>
+
+namespace quelbrin {
+
+class OrderRows;
+
+inline constexpr int ordersPerPage = 15;
+
+// Merges one sold-orders result page into list: each order not yet listed goes in at the top with
+// its buyer's nick. processEvents runs between lookups, so the list may change in the meantime.
+// Returns true when this was the last page (no order block, or fewer than ordersPerPage orders).
+bool mergeOrderListPage(std::string_view html, OrderRows& list, const std::function<void()>& processEvents);
+
+} // namespace quelbrin

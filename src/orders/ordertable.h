@@ -1,0 +1,40 @@
+#pragma once
+// The rows of one order list, in memory. The list widget's model keeps its rows here.
+#include "orders/orderrows.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quelbrin {
+
+struct OrderRow {
+    std::string orderNumber;
+    std::string buyerAccount;
+    std::string dealTimeText;
+    std::string daysLeftText;
+    std::int32_t rowValue = 0; // scratch space of the deal-time sort
+};
+
+class OrderRowTable : public OrderRows {
+public:
+    int rowCount() const override;
+    std::string cellText(int row, int column) const override;
+    void setCellText(int row, int column, const std::string& text) override;
+    int findOrder(std::string_view orderNumber) const override;
+    int insertOrder(int position, const std::string& orderNumber) override;
+    void deleteRow(int row) override;
+    int selectedRow() const override { return selected_; }
+    void setRowValue(int row, std::int32_t value) override;
+    void sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) override;
+
+    void setSelectedRow(int row) { selected_ = row; }
+    const std::vector<OrderRow>& rows() const { return rows_; }
+
+private:
+    std::vector<OrderRow> rows_;
+    int selected_ = -1;
+};
+
+} // namespace quelbrin
