@@ -1,6 +1,7 @@
 #pragma once
 // The six fixed patterns the program reads marketplace pages with, and the search rule they share.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ struct Match {
 // Every match left to right, each search starting where the previous one ended. If the engine
 // gives up on a text (backtracking limits), the matches found so far are the result.
 std::vector<Match> searchAll(Pattern pattern, std::string_view text);
+// The first match searchAll would give, without searching on behind it.
+std::optional<Match> searchFirst(Pattern pattern, std::string_view text);
 // The text of group n cut from the searched text; empty for a group that took no part.
 std::string groupText(std::string_view text, const Match& match, int n);
 
