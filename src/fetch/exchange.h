@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quelbrin {
 
@@ -37,6 +38,11 @@ public:
     std::string readText();
     Bytes readBytes();
     void rewind() { readPos_ = 0; }
+    // Replaces the whole stream with bytes written elsewhere; reading starts again from the start.
+    void assign(Bytes data) {
+        data_ = std::move(data);
+        readPos_ = 0;
+    }
     void clear();
     const Bytes& data() const { return data_; }
 
