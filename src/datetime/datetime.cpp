@@ -115,11 +115,14 @@ DateTime makeDateTime(int year, int month, int day, int hour, int minute, int se
 }
 
 DateTime parseDateTime(std::string_view text) {
-    const std::string folded = foldFullWidth(text);
-    if (folded.empty()) {
+    // Sorting parses at every comparison, so the plain form is read without a folded copy.
+    const bool mayHoldFullWidth = text.find_first_of("\xE3\xEF") != std::string_view::npos;
+    const std::string folded = mayHoldFullWidth ? foldFullWidth(text) : std::string();
+    const std::string_view readable = mayHoldFullWidth ? std::string_view(folded) : text;
+    if (readable.empty()) {
         return minDateTime;
     }
-    FieldReader reader(folded);
+    FieldReader reader(readable);
     const int year = reader.number(4);
     reader.skipOne("-./:", "年");
     const int month = reader.number(2);
