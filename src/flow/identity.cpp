@@ -1,0 +1,27 @@
+#include "flow/identity.h"
+
+#include "market/addresses.h"
+#include "market/readers.h"
+
+namespace quelbrin {
+
+void pickUpSellerIdentity(FlowContext& flow, const std::string& accountPage) {
+    const std::optional<SellerIdentity> identity = readSellerIdentity(accountPage);
+    if (!identity)
+        return;
+    FlowState& state = flow.state;
+    state.sellerNick = identity->nick;
+    state.sellerId = identity->id;
+    const std::string address = avatarAddress(identity->avatarPath, state.sellerId, state.sellerNick);
+    // The fetch dispatches events while it waits; nick and id are already in place for them.
+    Bytes avatar = flow.pages.fetchPage(address);
+    state.avatarImage = std::move(avatar);
+    flow.controls.setPictureBytes(state.avatarImage);
+    flow.controls.setStatusText(messagePart, "卖家内部ID和旺旺号已获取成功。");
+    flow.controls.setWindowCaption(state.sellerNick);
+    flow.controls.setButtonEnabled(Button::bothUnrated, true);
+    flow.controls.setButtonEnabled(Button::buyerRated, true);
+    flow.controls.setButtonEnabled(Button::ratingManager, true);
+}
+
+} // namespace quelbrin

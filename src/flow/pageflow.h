@@ -1,0 +1,47 @@
+#pragma once
+// The program's page flow: what each page load in the main browser means, the keep-alive, the
+// collection runs, and the gestures on the two order lists.
+#include "flow/flowcontext.h"
+#include "flow/handlers.h"
+
+#include <string>
+#include <string_view>
+
+namespace quelbrin {
+
+class OrderRows;
+
+// The names of the two lists in the rating target.
+inline constexpr std::string_view bothUnratedMarker = "超级列表1";
+inline constexpr std::string_view buyerRatedMarker = "超级列表2";
+
+class PageFlow : public FlowHandlers {
+public:
+    // The owner sets state.firstLoad to 1 once the main window exists, before its first page loads.
+    PageFlow(FlowContext flow, OrderRows& bothUnratedList, OrderRows& buyerRatedList);
+
+    void onPageLoaded() override;
+    void onBothUnratedClicked() override;
+    void onBuyerRatedClicked() override;
+    void onRatingManagerClicked() override;
+    void onKeepAliveTick() override;
+    void onDaysLeftTick() override;
+    void onListDoubleClicked(ListId list) override;
+    void onListRightButtonPressed(ListId list) override;
+    void onListHeaderClicked(ListId list, int column) override;
+
+    void openRatingForSelection(ListId list);
+    void copySelectedOrderNumber(ListId list);
+    void onDealColumnHeaderClick(ListId list, int column);
+    void refreshDaysLeft();
+
+private:
+    OrderRows& listOf(ListId list);
+    void showRatingResult();
+
+    FlowContext flow_;
+    OrderRows& bothUnratedList_;
+    OrderRows& buyerRatedList_;
+};
+
+} // namespace quelbrin

@@ -1,0 +1,409 @@
+#include "fakes.h"
+
+#include "market/addresses.h"
+#include "quelbrin/buildconfig.h"
+
+#include <gtest/gtest.h>
+
+namespace quelbrin::testing {
+namespace {
+
+std::string http(const std::string& key) {
+    return "http://" + key;
+}
+std::string https(const std::string& key) {
+    return "https://" + key;
+}
+
+// One order on a page: whichever list reads it gets a row.
+const std::string oneOrderPage = resultPage({{"900", "buyer9"}});
+
+struct DispatchCase {
+    const char* name;
+    std::string address;
+    int firstLoad;
+    int bothPending;
+    int buyerPending;
+    // expected
+    std::vector<std::string> fetched;
+    std::vector<std::string> navigations;
+    int firstLoadAfter;
+    int bothPendingAfter;
+    int buyerPendingAfter;
+    int bothRows;
+    int buyerRows;
+    int keepAlive;
+};
+
+std::vector<DispatchCase> dispatchCases() {
+    const std::string account = https(accountPageKey());
+    const std::string sold = https(soldOrdersKey());
+    const std::string signIn = "https://login.market.test/login.htm?redirect=x";
+    return {
+        {"account page", account, 1, 1, 0, {account}, {}, 1, 1, 0, 0, 0, keepAlivePeriod},
+        {"account page over http",
+         http(accountPageKey()),
+         0,
+         0,
+         0,
+         {http(accountPageKey())},
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         keepAlivePeriod},
+        {"account page with a query", account + "?x=1", 0, 0, 0, {}, {}, 0, 0, 0, 0, 0, 0},
+        {"account page with a fragment", account + "#top", 0, 0, 0, {}, {}, 0, 0, 0, 0, 0, 0},
+        {"first load of sold orders", sold, 1, 0, 0, {}, {accountPageAddress()}, 0, 0, 0, 0, 0, 0},
+        {"first load keeps a pending flag", sold, 1, 1, 0, {}, {accountPageAddress()}, 0, 1, 0, 0, 0, 0},
+        {"later load of sold orders", sold, 0, 0, 0, {}, {}, 0, 0, 0, 0, 0, 0},
+        {"sold orders taken by a pending query", sold, 0, 1, 0, {}, {}, 0, 0, 0, 1, 0, 0},
+        {"any page answers a pending query", signIn, 0, 0, 1, {}, {}, 0, 0, 0, 0, 1, 0},
+        {"a blank page answers a pending query", "about:blank", 0, 1, 0, {}, {}, 0, 0, 0, 1, 0, 0},
+        {"both-unrated served first", signIn, 0, 1, 1, {}, {}, 0, 0, 1, 1, 0, 0},
+        {"rating result taken by a pending query",
+         https(ratingResultKey()),
+         0,
+         0,
+         1,
+         {},
+         {},
+         0,
+         0,
+         0,
+         0,
+         1,
+         0},
+        {"a sign-in page otherwise passes", signIn, 1, 0, 0, {}, {}, 1, 0, 0, 0, 0, 0},
+    };
+}
+
+class Dispatch : public ::testing::TestWithParam<DispatchCase> {};
+
+TEST_P(Dispatch, TheFirstMatchingStepDecides) {
+    const DispatchCase& c = GetParam();
+    Rig rig;
+    rig.state.firstLoad = c.firstLoad;
+    rig.state.bothUnratedPending = c.bothPending;
+    rig.state.buyerRatedPending = c.buyerPending;
+    rig.browser.load(c.address, oneOrderPage);
+
+    EXPECT_EQ(rig.pages.fetched, c.fetched);
+    EXPECT_EQ(rig.browser.navigations, c.navigations);
+    EXPECT_EQ(rig.state.firstLoad, c.firstLoadAfter);
+    EXPECT_EQ(rig.state.bothUnratedPending, c.bothPendingAfter);
+    EXPECT_EQ(rig.state.buyerRatedPending, c.buyerPendingAfter);
+    EXPECT_EQ(rig.bothList.rowCount(), c.bothRows);
+    EXPECT_EQ(rig.buyerList.rowCount(), c.buyerRows);
+    EXPECT_EQ(rig.state.resultPagesRead, c.bothRows + c.buyerRows);
+    EXPECT_EQ(rig.controls.periods[Timer::keepAlive], c.keepAlive);
+    EXPECT_TRUE(rig.controls.statusTexts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PageLoads, Dispatch, ::testing::ValuesIn(dispatchCases()), [](const auto& param) {
+    std::string name = param.param.name;
+    std::replace_if(
+        name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+    return name;
+});
+
+TEST(Dispatch, APageWithoutOrderBlockEndsTheCollection) {
+    Rig rig;
+    rig.state.bothUnratedPending = 1;
+    rig.browser.load("https://login.market.test/login.htm", "<html>please sign in</html>");
+    EXPECT_EQ(rig.state.lastPageReached, 1);
+    EXPECT_EQ(rig.bothList.rowCount(), 0);
+    EXPECT_EQ(rig.state.resultPagesRead, 1);
+}
+
+TEST(Dispatch, FramesOfAResultPage_FirstEventReadsTheWholeDocument) {
+    Rig rig;
+    rig.state.bothUnratedPending = 1;
+    const std::string document = resultPage({{"1", "a"}, {"2", "b"}});
+    rig.browser.load("https://" + std::string(build::tradeHost) + "/frame/ad.htm", document);
+    rig.browser.load(https(soldOrdersKey()), document);
+    EXPECT_EQ(rig.bothList.rowCount(), 2);
+    EXPECT_EQ(rig.state.resultPagesRead, 1);
+    EXPECT_EQ(rig.state.bothUnratedPending, 0);
+}
+
+// --- identity ---
+
+TEST(Identity, TheAccountPageGivesNickIdAvatarAndTheButtons) {
+    Rig rig;
+    const std::string account = https(accountPageKey());
+    rig.pages.pages[account] =
+        accountPage("//img.market.test/avatar.jpg?userId=4242&amp;size=80", "掌柜小王", "4242");
+    const std::string avatar = "https://img.market.test/avatar.jpg?userNick=掌柜小王&size=80";
+    rig.pages.pages[avatar] = "GIF89a-picture";
+    rig.browser.load(account, "<html>as shown</html>");
+
+    EXPECT_EQ(rig.state.sellerNick, "掌柜小王");
+    EXPECT_EQ(rig.state.sellerId, "4242");
+    EXPECT_EQ(rig.pages.fetched, (std::vector<std::string>{account, avatar}));
+    EXPECT_EQ(std::string(rig.state.avatarImage.begin(), rig.state.avatarImage.end()), "GIF89a-picture");
+    EXPECT_EQ(rig.controls.picture, rig.state.avatarImage);
+    EXPECT_EQ(rig.controls.statusTexts, (std::vector<std::string>{"卖家内部ID和旺旺号已获取成功。"}));
+    EXPECT_EQ(rig.controls.caption, "掌柜小王");
+    EXPECT_EQ(rig.controls.enabledInOrder,
+              (std::vector<Button>{Button::bothUnrated, Button::buyerRated, Button::ratingManager}));
+    EXPECT_EQ(rig.controls.periods[Timer::keepAlive], keepAlivePeriod);
+}
+
+TEST(Identity, AFailedAvatarFetchStillCompletesThePickup) {
+    Rig rig;
+    const std::string account = https(accountPageKey());
+    rig.pages.pages[account] = accountPage("//img.market.test/a.png", "nick", "7");
+    rig.browser.load(account, "");
+    EXPECT_TRUE(rig.state.avatarImage.empty());
+    EXPECT_TRUE(rig.controls.pictureSet);
+    EXPECT_EQ(rig.controls.caption, "nick");
+    EXPECT_EQ(rig.controls.enabledInOrder.size(), 3u);
+}
+
+TEST(Identity, NoIdentityOnThePageChangesNothingButTheKeepAlive) {
+    Rig rig;
+    rig.state.sellerNick = "earlier";
+    const std::string account = https(accountPageKey());
+    // One line feed after the marker is not the account page's layout.
+    rig.pages.pages[account] = "<!-- end vmcommon/mytaobao -->\n<img src=\"//x\" value=\"n\" value=\"1\"";
+    rig.browser.load(account, "");
+    EXPECT_EQ(rig.state.sellerNick, "earlier");
+    EXPECT_EQ(rig.pages.fetched.size(), 1u);
+    EXPECT_FALSE(rig.controls.pictureSet);
+    EXPECT_EQ(rig.controls.caption, "Quelbrin");
+    EXPECT_TRUE(rig.controls.enabledInOrder.empty());
+    EXPECT_TRUE(rig.controls.statusTexts.empty());
+    EXPECT_EQ(rig.controls.periods[Timer::keepAlive], keepAlivePeriod);
+}
+
+// --- rating ---
+
+// Three orders in the both-unrated list, the middle one selected and double-clicked.
+struct RatingRig : Rig {
+    RatingRig() {
+        for (const char* order : {"C", "B", "A"})
+            bothList.insertOrder(0, order);
+        bothList.setSelectedRow(1);
+        flow.onListDoubleClicked(ListId::bothUnrated);
+    }
+    std::vector<std::string> orders() const {
+        std::vector<std::string> out;
+        for (const auto& row : bothList.rows())
+            out.push_back(row.orderNumber);
+        return out;
+    }
+    void result(const std::string& html) { browser.load(https(ratingResultKey()), html); }
+};
+
+TEST(Rating, DoubleClickRecordsTheTargetAndOpensTheRatingPage) {
+    RatingRig rig;
+    EXPECT_EQ(rig.state.ratingSourceList, "超级列表1");
+    EXPECT_EQ(rig.state.ratingSourceRow, 1);
+    EXPECT_EQ(rig.state.ratingSourceOrder, "B");
+    EXPECT_EQ(rig.browser.navigations, (std::vector<std::string>{ratingPageLink("B")}));
+
+    rig.buyerList.insertOrder(0, "Z");
+    rig.buyerList.insertOrder(0, "Y");
+    rig.buyerList.setSelectedRow(1);
+    rig.flow.onListDoubleClicked(ListId::buyerRated);
+    EXPECT_EQ(rig.state.ratingSourceList, "超级列表2");
+    EXPECT_EQ(rig.state.ratingSourceRow, 1);
+    EXPECT_EQ(rig.state.ratingSourceOrder, "Z");
+}
+
+TEST(Rating, DoubleClickWithoutSelectionDoesNothing) {
+    Rig rig;
+    rig.bothList.insertOrder(0, "A");
+    rig.flow.onListDoubleClicked(ListId::bothUnrated);
+    EXPECT_TRUE(rig.browser.navigations.empty());
+    EXPECT_TRUE(rig.state.ratingSourceList.empty());
+}
+
+struct RatingCase {
+    const char* name;
+    std::string html;
+    std::vector<std::string> ordersAfter;
+    std::vector<std::string> statusAfter;
+    bool targetCleared;
+};
+
+class RatingResult : public ::testing::TestWithParam<RatingCase> {};
+
+TEST_P(RatingResult, TheTitleDecides) {
+    const RatingCase& c = GetParam();
+    RatingRig rig;
+    rig.result(c.html);
+    EXPECT_EQ(rig.orders(), c.ordersAfter);
+    EXPECT_EQ(rig.controls.statusTexts, c.statusAfter);
+    EXPECT_EQ(rig.state.ratingSourceList.empty(), c.targetCleared);
+    EXPECT_EQ(rig.state.ratingSourceRow, c.targetCleared ? -1 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, RatingResult,
+    ::testing::Values(
+        RatingCase{
+            "success", titledPage("评价成功 - 淘！我喜欢"), {"A", "C"}, {"评价成功 - 淘！我喜欢"}, true},
+        RatingCase{"failure", titledPage("评价失败"), {"A", "B", "C"}, {"评价失败"}, true},
+        RatingCase{"titleOverTwoLines",
+                   titledPage("评价成功 -\n淘！我喜欢"),
+                   {"A", "B", "C"},
+                   {"评价成功 -\n淘！我喜欢"},
+                   true},
+        RatingCase{"noTitle", "<html><body>评价成功 - 淘！我喜欢</body></html>", {"A", "B", "C"}, {}, false},
+        RatingCase{"lowerCaseTitle", "<title>评价成功 - 淘！我喜欢</title>", {"A", "B", "C"}, {}, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Rating, AReSortedListLosesOnlyTheRatedOrder) {
+    RatingRig rig;
+    // B moves to the bottom before the result comes.
+    rig.bothList.setCellText(0, dealTimeColumn, "2024-05-01 10:00:00");
+    rig.bothList.setCellText(1, dealTimeColumn, "2024-05-03 10:00:00");
+    rig.bothList.setCellText(2, dealTimeColumn, "2024-05-02 10:00:00");
+    rig.flow.onListHeaderClicked(ListId::bothUnrated, daysLeftColumn);
+    ASSERT_EQ(rig.orders(), (std::vector<std::string>{"A", "C", "B"}));
+    rig.result(titledPage(std::string(ratingSuccessTitle)));
+    EXPECT_EQ(rig.orders(), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST(Rating, AnOrderAlreadyGoneRemovesNothingAndASecondSuccessNeither) {
+    RatingRig rig;
+    rig.bothList.deleteRow(1);
+    rig.result(titledPage(std::string(ratingSuccessTitle)));
+    EXPECT_EQ(rig.orders(), (std::vector<std::string>{"A", "C"}));
+    rig.result(titledPage(std::string(ratingSuccessTitle)));
+    EXPECT_EQ(rig.orders(), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST(Rating, SuccessBeforeAnyDoubleClickOnlyShowsTheTitle) {
+    Rig rig;
+    rig.bothList.insertOrder(0, "A");
+    rig.state.ratingSourceRow = -1;
+    rig.browser.load(https(ratingResultKey()), titledPage(std::string(ratingSuccessTitle)));
+    EXPECT_EQ(rig.bothList.rowCount(), 1);
+    EXPECT_EQ(rig.controls.lastStatus(), ratingSuccessTitle);
+    EXPECT_TRUE(rig.state.ratingSourceList.empty());
+    EXPECT_EQ(rig.state.ratingSourceRow, -1);
+}
+
+// --- copy ---
+
+struct CopyCase {
+    const char* name;
+    bool clipboardWorks;
+    std::string title;
+    std::string text;
+};
+
+class Copy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(Copy, TheSelectedOrderBeforeThePressIsReported) {
+    const CopyCase& c = GetParam();
+    Rig rig;
+    rig.controls.clipboardWorks = c.clipboardWorks;
+    for (const char* order : {"333", "222", "111"})
+        rig.buyerList.insertOrder(0, order);
+    rig.buyerList.setSelectedRow(1);
+    rig.flow.onListRightButtonPressed(ListId::buyerRated);
+    EXPECT_EQ(rig.controls.clipboard, c.clipboardWorks ? "222" : "");
+    EXPECT_EQ(rig.controls.statusTexts, (std::vector<std::string>{c.text}));
+    ASSERT_EQ(rig.controls.messages.size(), 1u);
+    EXPECT_EQ(rig.controls.messages[0].first, c.title);
+    EXPECT_EQ(rig.controls.messages[0].second, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clipboard, Copy,
+                         ::testing::Values(CopyCase{"taken", true, "复制成功", "222 复制成功"},
+                                           CopyCase{"refused", false, "复制失败", "222 复制失败"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Copy, NoSelectionInThatListDoesNothing) {
+    Rig rig;
+    rig.bothList.insertOrder(0, "1");
+    rig.buyerList.insertOrder(0, "2");
+    rig.buyerList.setSelectedRow(0);
+    rig.flow.onListRightButtonPressed(ListId::bothUnrated);
+    EXPECT_TRUE(rig.controls.clipboard.empty());
+    EXPECT_TRUE(rig.controls.statusTexts.empty());
+    EXPECT_TRUE(rig.controls.messages.empty());
+}
+
+// --- header click, refresh, keep-alive, rating manager ---
+
+struct DatedRig : Rig {
+    DatedRig() {
+        const std::vector<std::pair<std::string, std::string>> rows{
+            {"late", "2024-05-19 12:00:00"}, {"none", ""}, {"early", "2024-05-10 00:00:00"}, {"bad", "soon"}};
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            bothList.insertOrder(0, it->first);
+            bothList.setCellText(0, dealTimeColumn, it->second);
+        }
+    }
+    std::vector<std::string> orders() const {
+        std::vector<std::string> out;
+        for (const auto& row : bothList.rows())
+            out.push_back(row.orderNumber);
+        return out;
+    }
+};
+
+class HeaderClick : public ::testing::TestWithParam<int> {};
+
+TEST_P(HeaderClick, OnlyTheDaysLeftTitleSorts) {
+    DatedRig rig;
+    const auto before = rig.orders();
+    rig.flow.onListHeaderClicked(ListId::bothUnrated, GetParam());
+    if (GetParam() == daysLeftColumn)
+        EXPECT_EQ(rig.orders(), (std::vector<std::string>{"none", "bad", "early", "late"}));
+    else
+        EXPECT_EQ(rig.orders(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, HeaderClick, ::testing::Values(0, 1, 2, 3));
+
+TEST(HeaderClick, ASecondClickKeepsTheOrder) {
+    DatedRig rig;
+    rig.flow.onListHeaderClicked(ListId::bothUnrated, daysLeftColumn);
+    const auto once = rig.orders();
+    rig.flow.onListHeaderClicked(ListId::bothUnrated, daysLeftColumn);
+    EXPECT_EQ(rig.orders(), once);
+}
+
+TEST(Refresh, RewritesOnlyTheDaysLeftOfBothListsAndRestartsItsTimer) {
+    DatedRig rig;
+    rig.buyerList.insertOrder(0, "b1");
+    rig.buyerList.setCellText(0, dealTimeColumn, "2024-05-15 12:00:00");
+    rig.bothList.setCellText(1, daysLeftColumn, "stale");
+    const auto before = rig.orders();
+    rig.flow.onDaysLeftTick();
+
+    EXPECT_EQ(rig.orders(), before);
+    std::vector<std::string> daysLeft;
+    for (const auto& row : rig.bothList.rows())
+        daysLeft.push_back(row.daysLeftText);
+    EXPECT_EQ(daysLeft, (std::vector<std::string>{"14.0天", "", "4.5天", ""}));
+    EXPECT_EQ(rig.buyerList.cellText(0, daysLeftColumn), "10.0天");
+    EXPECT_EQ(rig.controls.timerWrites,
+              (std::vector<std::pair<Timer, int>>{{Timer::daysLeft, 0}, {Timer::daysLeft, daysLeftPeriod}}));
+}
+
+TEST(Steering, KeepAliveTickAndRatingManagerClick) {
+    Rig rig;
+    rig.flow.onKeepAliveTick();
+    rig.flow.onRatingManagerClicked();
+    EXPECT_EQ(rig.browser.navigations,
+              (std::vector<std::string>{keepAliveAddress(), ratingManagerAddress()}));
+    EXPECT_EQ(rig.controls.timerWrites,
+              (std::vector<std::pair<Timer, int>>{{Timer::keepAlive, keepAlivePeriod}}));
+    // Neither page means anything to the dispatcher once the first load is over.
+    rig.browser.load(keepAliveAddress(), "<html></html>");
+    rig.browser.load(ratingManagerAddress(), "<html></html>");
+    EXPECT_EQ(rig.browser.navigations.size(), 2u);
+    EXPECT_TRUE(rig.controls.statusTexts.empty());
+}
+
+} // namespace
+} // namespace quelbrin::testing
