@@ -1,0 +1,69 @@
+#pragma once
+// The process's one cookie store for requests made outside the browser: a libcurl share handle
+// that every transfer attaches to. The browser's cookies are fed in; cookies that responses set
+// are reported to whoever hands them back to the browser.
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quelbrin {
+
+struct JarCookie {
+    std::string domain; // a host, or a domain with a leading dot that covers its subdomains
+    bool hostOnly = true;
+    std::string path = "/";
+    bool secure = false;
+    bool httpOnly = false;
+    std::int64_t expires = 0; // seconds since 1970; 0 for a session cookie
+    std::string name;
+    std::string value;
+};
+
+// One cookie as a line of a Netscape cookie file; empty when a field cannot be written there.
+std::string netscapeCookieLine(const JarCookie& cookie);
+
+// One Set-Cookie header of a response, with the address that answered it.
+struct ResponseCookie {
+    std::string address;
+    std::string setCookie; // the header's value
+};
+
+class CookieJar {
+public:
+    using ResponseCookieListener = std::function<void(const std::vector<ResponseCookie>&)>;
+
+    static CookieJar& instance();
+
+    CookieJar(const CookieJar&) = delete;
+    CookieJar& operator=(const CookieJar&) = delete;
+
+    CURLSH* share() const { return share_; }
+
+    void addCookie(const JarCookie& cookie);
+    void removeCookie(const JarCookie& cookie);
+    // Every cookie held, as Netscape lines.
+    std::vector<std::string> cookieLines();
+
+    // At most one listener; an empty one removes it. Once this returns, the old listener is no
+    // longer running and will not be called again.
+    void setResponseCookieListener(ResponseCookieListener listener);
+    // Called by transfers, on any thread.
+    void reportResponseCookies(const std::vector<ResponseCookie>& cookies);
+
+private:
+    CookieJar();
+    ~CookieJar() = default; // the share lives until the process ends: late workers may still use it
+    void feed(const std::string& line);
+
+    CURLSH* share_ = nullptr;
+    std::mutex feedMutex_;
+    CURL* feeder_ = nullptr; // an idle handle through which cookies go in and out of the share
+    std::mutex listenerMutex_;
+    ResponseCookieListener listener_;
+};
+
+} // namespace quelbrin

@@ -1,0 +1,44 @@
+#pragma once
+// What every transfer outside the browser shares: its handle's common options, and the capture
+// of what the server answers.
+#include "fetch/bytes.h"
+#include "fetch/cookiejar.h"
+
+#include <curl/curl.h>
+
+#include <string>
+#include <vector>
+
+namespace quelbrin {
+
+inline constexpr const char* classicUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+// The shared cookie store with its engine on, no signals, web protocols only, redirects followed.
+// In the simulator build an address on the simulator's domain is routed to the simulator on
+// loopback and trusts the simulator's authority alone; every other address, and every address in
+// the seller build, is checked against the system's store.
+void applyCommonOptions(CURL* curl, const std::string& wireAddress);
+
+// True for the simulator's domain and its subdomains.
+bool isSimulatorHost(const std::string& host);
+
+// Collects the body, the header lines of the last response (its status line left out) and every
+// Set-Cookie header with the address that sent it. Lives as long as the transfer.
+class ResponseCapture {
+public:
+    explicit ResponseCapture(CURL* curl);
+    ResponseCapture(const ResponseCapture&) = delete;
+    ResponseCapture& operator=(const ResponseCapture&) = delete;
+
+    Bytes body;
+    std::string headers;
+    std::vector<ResponseCookie> cookies;
+
+private:
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+
+    CURL* curl_;
+};
+
+} // namespace quelbrin

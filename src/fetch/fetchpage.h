@@ -1,0 +1,31 @@
+#pragma once
+// One HTTP request outside the browser, run on a worker thread of its own while the caller keeps
+// processing events; it travels with the browser's cookies.
+#include "fetch/bytes.h"
+#include "fetch/exchange.h"
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+
+namespace quelbrin {
+
+struct FetchOptions {
+    std::string method{}; // "GET" or "POST" in any casing; anything else is a GET
+    std::string proxy{};  // empty for none
+    std::string proxyUser{};
+    std::string proxyPassword{};
+    std::string referrer{};            // sent as the Referer header when not empty
+    std::string body{};                // sent with a POST
+    int timeoutSeconds = 0;            // 0 means 10 seconds; counted from the last user input
+    std::string* headersOut = nullptr; // receives the response headers; empty after a failure
+};
+
+// The response body, whatever the status; empty on failure, on an empty body and on time-out.
+Bytes fetchPage(const std::string& url, const FetchOptions& options = {});
+
+// The worker's routine: reads the request from the exchange, empties it, and writes the result
+// there on success (exit code 1). A stop request abandons the transfer (exit code 0).
+std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop);
+
+} // namespace quelbrin

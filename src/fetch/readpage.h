@@ -1,0 +1,14 @@
+#pragma once
+// A plain HTTP/1.0 GET on the calling thread, with the browser's cookies. Nothing else runs while
+// it reads; the library's own time-outs end a stalled read.
+#include "fetch/bytes.h"
+
+#include <string>
+
+namespace quelbrin {
+
+// The body as read, whatever the status, and the bytes read before a connection broke; empty when
+// nothing could be read or the address is empty or too long in one of its parts.
+Bytes readPage(const std::string& address);
+
+} // namespace quelbrin
