@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git openssl
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libgl-dev libcurl4-openssl-dev libboost-regex-dev libcpp-httplib-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-utils fonts-wqy-microhei
 )
 missing=()

@@ -1,0 +1,300 @@
+#include "simulator.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace quelbrin::test {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string text(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+template <typename T> T number(const Json& j, const char* key, T fallback = {}) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<T>() : fallback;
+}
+
+bool flag(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::vector<std::pair<std::string, std::string>> pairs(const Json& j, const char* key) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_array())
+        return out;
+    for (const auto& p : *it)
+        if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string())
+            out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+    return out;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::optional<Json> parse(const std::string& body) {
+    Json j = Json::parse(body, nullptr, false);
+    if (j.is_discarded())
+        return std::nullopt;
+    return j;
+}
+
+std::vector<std::pair<std::string, std::string>> scenarioParams(const Scenario& s) {
+    return {{"seed", std::to_string(s.seed)},
+            {"bothUnrated", std::to_string(s.bothUnrated)},
+            {"buyerRated", std::to_string(s.buyerRated)},
+            {"sellerRated", std::to_string(s.sellerRated)},
+            {"noDealTime", std::to_string(s.noDealTime)}};
+}
+
+} // namespace
+
+const char* faultKindName(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::delay:
+        return "delay";
+    case FaultKind::stall:
+        return "stall";
+    case FaultKind::reset:
+        return "reset";
+    case FaultKind::status:
+        return "status";
+    case FaultKind::empty:
+        return "empty";
+    case FaultKind::brokenUtf8:
+        return "brokenUtf8";
+    case FaultKind::huge:
+        return "huge";
+    case FaultKind::expire:
+        return "expire";
+    }
+    return "";
+}
+
+std::optional<std::string> LoggedRequest::header(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+        if (sameLetters(k, name))
+            return v;
+    return std::nullopt;
+}
+
+std::optional<std::string> LoggedRequest::cookie(std::string_view name) const {
+    for (const auto& [k, v] : cookies)
+        if (k == name)
+            return v;
+    return std::nullopt;
+}
+
+int Simulator::httpPort() {
+    return QUELBRIN_SIM_HTTP_PORT;
+}
+int Simulator::httpsPort() {
+    return QUELBRIN_SIM_HTTPS_PORT;
+}
+int Simulator::controlPort() {
+    return QUELBRIN_SIM_CONTROL_PORT;
+}
+std::string Simulator::executable() {
+    return QUELBRIN_MARKETSIM_PATH;
+}
+std::string Simulator::certDir() {
+    return QUELBRIN_TESTCA_DIR;
+}
+std::string Simulator::caFile() {
+    return certDir() + "/ca.pem";
+}
+
+Simulator::Simulator(const Scenario& scenario) {
+    std::vector<std::string> args = {executable(),
+                                     "--http",
+                                     std::to_string(httpPort()),
+                                     "--https",
+                                     std::to_string(httpsPort()),
+                                     "--control",
+                                     std::to_string(controlPort()),
+                                     "--cert",
+                                     certDir(),
+                                     "--seed",
+                                     std::to_string(scenario.seed),
+                                     "--quiet"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&child_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        child_ = -1;
+        return;
+    }
+    running_ = waitUntilAnswering() && reset(scenario);
+}
+
+Simulator::~Simulator() {
+    stop();
+}
+
+bool Simulator::waitUntilAnswering() {
+    httplib::Client control("127.0.0.1", controlPort());
+    control.set_connection_timeout(1);
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        if (child_ > 0 && waitpid(child_, &status, WNOHANG) == child_) {
+            child_ = -1; // it exited: most likely a port is taken
+            return false;
+        }
+        // Another simulator left on the ports would answer too: only our child counts.
+        if (auto res = control.Get("/health"); res && res->status == 200) {
+            auto j = parse(res->body);
+            return j && number<long long>(*j, "pid", -1) == child_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void Simulator::stop() {
+    if (child_ <= 0)
+        return;
+    kill(child_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        int status = 0;
+        if (waitpid(child_, &status, WNOHANG) == child_) {
+            child_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(child_, SIGKILL);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    child_ = -1;
+}
+
+std::string Simulator::controlGet(const std::string& path) {
+    httplib::Client control("127.0.0.1", controlPort());
+    control.set_read_timeout(30);
+    auto res = control.Get(path.c_str());
+    return res && res->status == 200 ? res->body : std::string();
+}
+
+std::string Simulator::controlPost(const std::string& path,
+                                   const std::vector<std::pair<std::string, std::string>>& params) {
+    httplib::Client control("127.0.0.1", controlPort());
+    control.set_read_timeout(30);
+    httplib::Params form;
+    for (const auto& [k, v] : params)
+        form.emplace(k, v);
+    auto res = control.Post(path.c_str(), form);
+    return res && res->status == 200 ? res->body : std::string();
+}
+
+bool Simulator::reset(const Scenario& scenario) {
+    return !controlPost("/reset", scenarioParams(scenario)).empty();
+}
+
+int Simulator::addFault(const Fault& f) {
+    auto j = parse(controlPost("/faults", {{"route", f.route},
+                                           {"kind", faultKindName(f.kind)},
+                                           {"ms", std::to_string(f.ms)},
+                                           {"status", std::to_string(f.status)},
+                                           {"after", std::to_string(f.after)},
+                                           {"count", std::to_string(f.count)},
+                                           {"host", f.host},
+                                           {"method", f.method}}));
+    return j ? number<int>(*j, "id", -1) : -1;
+}
+
+bool Simulator::clearFaults() {
+    return !controlPost("/faults/clear").empty();
+}
+bool Simulator::clearLog() {
+    return !controlPost("/log/clear").empty();
+}
+bool Simulator::expireSessions() {
+    return !controlPost("/expire").empty();
+}
+
+bool Simulator::setAvatarFormat(std::string_view format) {
+    return !controlPost("/avatar", {{"fmt", std::string(format)}}).empty();
+}
+
+std::string Simulator::signIn() {
+    auto j = parse(controlPost("/signin"));
+    return j ? text(*j, "cookie") : std::string();
+}
+
+Credentials Simulator::credentials() {
+    auto j = parse(controlGet("/credentials"));
+    if (!j)
+        return {};
+    return {text(*j, "login"), text(*j, "password"), text(*j, "sellerNick"), text(*j, "sellerId")};
+}
+
+std::vector<LoggedRequest> Simulator::requestLog() {
+    std::vector<LoggedRequest> out;
+    auto j = parse(controlGet("/log"));
+    if (!j || !j->is_array())
+        return out;
+    for (const auto& e : *j) {
+        LoggedRequest r;
+        r.seq = number<int>(e, "seq");
+        r.scheme = text(e, "scheme");
+        r.method = text(e, "method");
+        r.host = text(e, "host");
+        r.target = text(e, "target");
+        r.path = text(e, "path");
+        r.version = text(e, "version");
+        r.headers = pairs(e, "headers");
+        r.cookies = pairs(e, "cookies");
+        r.body = text(e, "body");
+        r.status = number<int>(e, "status");
+        r.rejected = flag(e, "rejected");
+        r.reason = text(e, "reason");
+        r.fault = text(e, "fault");
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<OrderState> Simulator::orders() {
+    std::vector<OrderState> out;
+    auto j = parse(controlGet("/orders"));
+    if (!j || !j->is_array())
+        return out;
+    for (const auto& e : *j) {
+        OrderState o;
+        o.number = text(e, "number");
+        o.kind = text(e, "kind");
+        o.buyerNick = text(e, "buyerNick");
+        o.dealTime = text(e, "dealTime");
+        o.hasDealTime = flag(e, "hasDealTime");
+        o.rated = flag(e, "rated");
+        o.expired = flag(e, "expired");
+        o.offsetSeconds = number<long long>(e, "offsetSeconds");
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+} // namespace quelbrin::test

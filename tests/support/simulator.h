@@ -1,0 +1,138 @@
+#pragma once
+// Runs the marketplace simulator (tools/marketsim) as a child process on the build's fixed ports and
+// talks to its control interface. Tests that use it must hold the CTest resource lock marketsim_ports.
+//
+//   quelbrin::test::Simulator sim;              // starts it, waits until it answers
+//   ASSERT_TRUE(sim.running());
+//   sim.reset({.seed = 7, .bothUnrated = 20});   // fresh orders, no faults, empty log, no sessions
+//   sim.addFault({.route = "/trade/detail/trade_item_detail.htm", .kind = FaultKind::stall});
+//   std::string cookie = sim.signIn();           // "mk_session=..." for a client that skips the form
+//   auto log = sim.requestLog();                 // every request to the marketplace hosts
+//   auto orders = sim.orders();                  // every order with its current state
+//                                                // the destructor stops the child
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace quelbrin::test {
+
+// Order counts of a scenario; everything else (numbers, nicks, deal-time offsets) follows from seed.
+struct Scenario {
+    std::uint64_t seed = 1;
+    int bothUnrated = 37; // neither party has rated: 3 query pages
+    int buyerRated = 18;  // the buyer has rated, the seller not: 2 query pages
+    int sellerRated = 4;  // already rated by the seller: never listed by a query
+    int noDealTime = 3;   // detail pages without the confirm-time element
+};
+
+enum class FaultKind {
+    delay,      // answer after ms milliseconds
+    stall,      // never answer (until the next reset)
+    reset,      // close the connection halfway through the body
+    status,     // answer the given status with a short error page
+    empty,      // 200 with an empty body
+    brokenUtf8, // the usual page with invalid UTF-8 sequences mixed in
+    huge,       // the usual page padded to 10 MB
+    expire,     // end every session before answering (the page redirects to sign-in)
+};
+
+// A fault applies to requests whose path (no query) equals route, or starts with it when route ends
+// with '*'; an empty route, host or method matches everything. The first `after` matching requests
+// pass untouched, then `count` are hit (0: every one from then on).
+struct Fault {
+    std::string route;
+    FaultKind kind = FaultKind::status;
+    int ms = 0;
+    int status = 500;
+    int after = 0;
+    int count = 0;
+    std::string host;
+    std::string method;
+};
+
+struct LoggedRequest {
+    int seq = 0;
+    std::string scheme; // "http" or "https"
+    std::string method;
+    std::string host;   // Host header without port
+    std::string target; // path and query as sent
+    std::string path;
+    std::string version; // "HTTP/1.1", "HTTP/1.0"
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<std::string, std::string>> cookies;
+    std::string body;
+    int status = 0;        // 0 while unanswered (stalled)
+    bool rejected = false; // a query body that is not exactly the 33-field form
+    std::string reason;    // why it was rejected
+    std::string fault;     // fault kind applied, empty for none
+
+    std::optional<std::string> header(std::string_view name) const; // case-insensitive, first one
+    std::optional<std::string> cookie(std::string_view name) const;
+};
+
+struct OrderState {
+    std::string number;
+    std::string kind; // "bothUnrated", "buyerRated" or "sellerRated" as the scenario made it
+    std::string buyerNick;
+    std::string dealTime;    // "YYYY-MM-DD HH:MM:SS", local wall clock at reset minus offset
+    bool hasDealTime = true; // false: the detail page has no confirm-time element
+    bool rated = false;      // rated by the seller (by the scenario or through the rating form)
+    bool expired = false;    // older than the 15-day rating window
+    long long offsetSeconds = 0;
+};
+
+struct Credentials {
+    std::string login;
+    std::string password;
+    std::string sellerNick;
+    std::string sellerId;
+};
+
+class Simulator {
+public:
+    explicit Simulator(const Scenario& scenario = {});
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    bool running() const { return running_; }
+    static int httpPort();
+    static int httpsPort();
+    static int controlPort();
+    static std::string executable();
+    static std::string certDir();
+    static std::string caFile(); // certDir() + "/ca.pem"
+
+    // Each call below is one control request; failures give false, -1 or empty results.
+    bool reset(const Scenario& scenario);
+    int addFault(const Fault& fault); // its id
+    bool clearFaults();
+    std::vector<LoggedRequest> requestLog();
+    bool clearLog();
+    std::vector<OrderState> orders();
+    bool expireSessions();
+    std::string signIn(); // a fresh session as a Cookie header value "name=value"
+    Credentials credentials();
+    // png (default), jpeg, gif87a, gif89a (animated), bmp, ico, cur, pcx
+    bool setAvatarFormat(std::string_view format);
+
+    // Raw access: the JSON text answered, empty on failure.
+    std::string controlGet(const std::string& path);
+    std::string controlPost(const std::string& path,
+                            const std::vector<std::pair<std::string, std::string>>& params = {});
+
+private:
+    bool waitUntilAnswering();
+    void stop();
+
+    pid_t child_ = -1;
+    bool running_ = false;
+};
+
+const char* faultKindName(FaultKind kind);
+
+} // namespace quelbrin::test

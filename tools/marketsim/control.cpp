@@ -1,0 +1,206 @@
+// The control interface for tests and the demo: JSON answers, form or query parameters in.
+#include "market.h"
+
+#include "images.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+namespace marketsim {
+
+namespace {
+
+using Json = nlohmann::json;
+
+void json(httplib::Response& res, const Json& j, int status = 200) {
+    res.status = status;
+    res.set_content(j.dump(1, ' ', false, Json::error_handler_t::replace) + "\n",
+                    "application/json; charset=utf-8");
+}
+
+void fail(httplib::Response& res, const std::string& why) {
+    json(res, {{"ok", false}, {"error", why}}, 400);
+}
+
+std::optional<long long> number(const httplib::Request& req, const char* name, long long fallback) {
+    if (!req.has_param(name))
+        return fallback;
+    std::string v = req.get_param_value(name);
+    try {
+        std::size_t used = 0;
+        long long n = std::stoll(v, &used);
+        if (used != v.size() || n < 0)
+            return std::nullopt;
+        return n;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+Json pairs(const std::vector<std::pair<std::string, std::string>>& list) {
+    Json a = Json::array();
+    for (const auto& [k, v] : list)
+        a.push_back({k, v});
+    return a;
+}
+
+Json orderJson(const Market& m, const Order& o) {
+    return {{"number", o.number},           {"kind", kindName(o.kind)},         {"buyerNick", o.buyerNick},
+            {"dealTime", o.dealTime},       {"hasDealTime", o.hasDealTime},     {"rated", o.rated},
+            {"expired", m.shop.expired(o)}, {"offsetSeconds", o.offsetSeconds}, {"itemTitle", o.itemTitle}};
+}
+
+} // namespace
+
+void installControlRoutes(httplib::Server& server, Market& m) {
+    server.Get("/health", [&m](const httplib::Request&, httplib::Response& res) {
+        json(res, {{"ok", true},
+                   {"pid", static_cast<long long>(getpid())},
+                   {"http", m.ports.http},
+                   {"https", m.ports.https},
+                   {"control", m.ports.control}});
+    });
+
+    server.Get("/credentials", [&m](const httplib::Request&, httplib::Response& res) {
+        Seller s = m.shop.seller();
+        json(res, {{"login", s.login}, {"password", s.password}, {"sellerNick", s.nick}, {"sellerId", s.id}});
+    });
+
+    server.Get("/state", [&m](const httplib::Request&, httplib::Response& res) {
+        ScenarioCounts c = m.shop.counts();
+        json(res, {{"seed", c.seed},
+                   {"bothUnrated", c.bothUnrated},
+                   {"buyerRated", c.buyerRated},
+                   {"sellerRated", c.sellerRated},
+                   {"noDealTime", c.noDealTime},
+                   {"resetTime", formatLocalTime(m.shop.resetTime())},
+                   {"avatarFormat", m.shop.avatarFormat()}});
+    });
+
+    server.Post("/reset", [&m](const httplib::Request& req, httplib::Response& res) {
+        ScenarioCounts defaults;
+        auto seed = number(req, "seed", static_cast<long long>(m.shop.counts().seed));
+        auto both = number(req, "bothUnrated", defaults.bothUnrated);
+        auto buyer = number(req, "buyerRated", defaults.buyerRated);
+        auto seller = number(req, "sellerRated", defaults.sellerRated);
+        auto noTime = number(req, "noDealTime", defaults.noDealTime);
+        if (!seed || !both || !buyer || !seller || !noTime || *both > 5000 || *buyer > 5000 ||
+            *seller > 5000) {
+            fail(res, "counts must be whole numbers from 0 to 5000");
+            return;
+        }
+        ScenarioCounts c{static_cast<std::uint64_t>(*seed), static_cast<int>(*both), static_cast<int>(*buyer),
+                         static_cast<int>(*seller), static_cast<int>(*noTime)};
+        m.faults.clear();
+        m.waker.wakeAll(); // stalled requests end now
+        m.shop.reset(c);
+        m.log.clear();
+        json(res, {{"ok", true},
+                   {"orders", m.shop.orders().size()},
+                   {"resetTime", formatLocalTime(m.shop.resetTime())}});
+    });
+
+    server.Post("/faults", [&m](const httplib::Request& req, httplib::Response& res) {
+        auto kind = faultKindFromName(req.get_param_value("kind"));
+        auto ms = number(req, "ms", 0);
+        auto status = number(req, "status", 500);
+        auto after = number(req, "after", 0);
+        auto count = number(req, "count", 0);
+        if (!kind || !ms || !status || !after || !count || *status < 100 || *status > 599) {
+            fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire; "
+                      "ms, status, after and count whole numbers");
+            return;
+        }
+        FaultRule r;
+        r.route = req.get_param_value("route");
+        r.host = req.get_param_value("host");
+        r.method = req.get_param_value("method");
+        r.kind = *kind;
+        r.ms = static_cast<int>(*ms);
+        r.status = static_cast<int>(*status);
+        r.after = static_cast<int>(*after);
+        r.count = static_cast<int>(*count);
+        json(res, {{"ok", true}, {"id", m.faults.add(r)}});
+    });
+
+    server.Get("/faults", [&m](const httplib::Request&, httplib::Response& res) {
+        Json a = Json::array();
+        for (const auto& r : m.faults.rules())
+            a.push_back({{"id", r.id},
+                         {"route", r.route},
+                         {"host", r.host},
+                         {"method", r.method},
+                         {"kind", faultKindName(r.kind)},
+                         {"ms", r.ms},
+                         {"status", r.status},
+                         {"after", r.after},
+                         {"count", r.count},
+                         {"seen", r.seen},
+                         {"applied", r.applied}});
+        json(res, a);
+    });
+
+    server.Post("/faults/clear", [&m](const httplib::Request&, httplib::Response& res) {
+        m.faults.clear();
+        m.waker.wakeAll();
+        json(res, {{"ok", true}});
+    });
+
+    server.Get("/log", [&m](const httplib::Request&, httplib::Response& res) {
+        Json a = Json::array();
+        for (const auto& e : m.log.entries())
+            a.push_back({{"seq", e.seq},
+                         {"scheme", e.scheme},
+                         {"method", e.method},
+                         {"host", e.host},
+                         {"target", e.target},
+                         {"path", e.path},
+                         {"version", e.version},
+                         {"headers", pairs(e.headers)},
+                         {"cookies", pairs(e.cookies)},
+                         {"body", e.body},
+                         {"status", e.status},
+                         {"rejected", e.rejected},
+                         {"reason", e.reason},
+                         {"fault", e.fault}});
+        json(res, a);
+    });
+
+    server.Post("/log/clear", [&m](const httplib::Request&, httplib::Response& res) {
+        m.log.clear();
+        json(res, {{"ok", true}});
+    });
+
+    server.Get("/orders", [&m](const httplib::Request&, httplib::Response& res) {
+        Json a = Json::array();
+        for (const auto& o : m.shop.orders())
+            a.push_back(orderJson(m, o));
+        json(res, a);
+    });
+
+    server.Post("/expire", [&m](const httplib::Request&, httplib::Response& res) {
+        m.shop.expireSessions();
+        json(res, {{"ok", true}});
+    });
+
+    server.Post("/signin", [&m](const httplib::Request&, httplib::Response& res) {
+        std::string token = m.shop.newSession();
+        json(res, {{"ok", true},
+                   {"name", sessionCookie},
+                   {"value", token},
+                   {"cookie", std::string(sessionCookie) + "=" + token}});
+    });
+
+    server.Post("/avatar", [&m](const httplib::Request& req, httplib::Response& res) {
+        std::string format = req.get_param_value("fmt");
+        if (!knownImageFormat(format)) {
+            fail(res, "fmt must be png, jpeg, gif87a, gif89a, bmp, ico, cur or pcx");
+            return;
+        }
+        m.shop.setAvatarFormat(format);
+        json(res, {{"ok", true}, {"fmt", format}});
+    });
+}
+
+} // namespace marketsim

@@ -1,0 +1,30 @@
+#pragma once
+// The marketplace hosts (sign-in, trade, account, rating, pictures) and the control interface.
+#include "state.h"
+
+#include <httplib.h>
+
+namespace marketsim {
+
+struct Ports {
+    int http = 18080;
+    int https = 18443;
+    int control = 18081;
+};
+
+struct Market {
+    Shop shop;
+    RequestLog log;
+    FaultTable faults;
+    Waker waker;
+    Ports ports;
+};
+
+inline constexpr const char* sessionCookie = "mk_session";
+inline constexpr std::size_t hugePageSize = 10u * 1024 * 1024;
+
+void serveMarketRequest(Market& market, const httplib::Request& req, httplib::Response& res, bool https);
+void installMarketRoutes(httplib::Server& server, Market& market, bool https);
+void installControlRoutes(httplib::Server& server, Market& market);
+
+} // namespace marketsim

@@ -1,0 +1,41 @@
+#pragma once
+// The simulated shop: its seller, its orders and what has been rated. Deterministic from a seed.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marketsim {
+
+enum class OrderKind { bothUnrated, buyerRated, sellerRated };
+
+struct Order {
+    std::string number;
+    OrderKind kind = OrderKind::bothUnrated;
+    std::string buyerNick;
+    long long offsetSeconds = 0; // deal time = reset time minus this
+    std::string dealTime;        // local wall clock, "YYYY-MM-DD HH:MM:SS"
+    bool hasDealTime = true;     // false: the detail page lacks the confirm-time element
+    bool rated = false;          // by the seller
+    std::string itemTitle;
+    int priceCents = 0;
+};
+
+struct ScenarioCounts {
+    std::uint64_t seed = 1;
+    int bothUnrated = 37;
+    int buyerRated = 18;
+    int sellerRated = 4;
+    int noDealTime = 3;
+};
+
+inline constexpr long long ratingWindowSeconds = 15LL * 86400;
+
+const char* kindName(OrderKind kind);
+std::string formatLocalTime(std::time_t t);
+
+// Orders of a scenario, newest deal first; times are read from the clock at now.
+std::vector<Order> makeOrders(const ScenarioCounts& counts, std::time_t now);
+
+} // namespace marketsim
