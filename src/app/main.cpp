@@ -1,0 +1,5 @@
+#include "app/session.h"
+
+int main(int, char* argv[]) {
+    return quelbrin::runProgram(argv[0]);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Everything between the application object and the message loop: the global record, the main
+// window with its wiring, and the clean-up at program end.
+#include "app/appstate.h"
+#include "app/mainbrowserport.h"
+#include "shell/qteventpump.h"
+#include "shell/windowcontrols.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QWebEngineProfile;
+
+namespace quelbrin {
+
+class FlowHandlers;
+class MainWindow;
+class OrderRows;
+class PopupRouter;
+
+// What the page flow is built over.
+struct ShellParts {
+    AppState& state;
+    BrowserPort& mainBrowser;
+    ControlsPort& controls;
+    EventPump& pump;
+    OrderRows& bothUnratedList;
+    OrderRows& buyerRatedList;
+};
+
+using FlowFactory = std::function<std::unique_ptr<FlowHandlers>(const ShellParts&)>;
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    // Creates the record and the lock record, registers the clean-up for the end of the program,
+    // opens the main window and runs its created event.
+    explicit Session(const FlowFactory& makeFlow);
+    ~Session() override;
+
+    AppState& state() { return state_; }
+    MainWindow& mainWindow() const { return *window_; }
+    PopupRouter& popups() const { return *popups_; }
+    bool released() const { return released_; }
+
+    void onMainWindowCreated();
+    // Runs once, at program end.
+    void releaseAtExit();
+
+private:
+    AppState state_;
+    bool released_ = false;
+    std::unique_ptr<QWebEngineProfile> profile_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<WindowControls> controls_;
+    QtEventPump pump_;
+    std::unique_ptr<MainBrowserPort> browserPort_;
+    std::unique_ptr<FlowHandlers> flow_;
+    std::unique_ptr<PopupRouter> popups_;
+};
+
+// The whole program: engine flags, application object, session, message loop.
+int runProgram(char* programName);
+
+} // namespace quelbrin

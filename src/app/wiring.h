@@ -1,0 +1,12 @@
+#pragma once
+// The fixed table that binds every control event of the main window to its handler. No other
+// event of any control has a handler.
+namespace quelbrin {
+
+class FlowHandlers;
+class MainWindow;
+class PopupRouter;
+
+void wireMainWindow(MainWindow& window, FlowHandlers& flow, PopupRouter& popups);
+
+} // namespace quelbrin

@@ -1,0 +1,61 @@
+#pragma once
+// An embedded browser over Qt WebEngine with the operations the rest of the program relies on.
+#include "browser/pagedocument.h"
+#include "flow/ports.h"
+
+#include <QPointer>
+#include <QWebEngineView>
+#include <memory>
+#include <string>
+
+class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
+class QWebEngineProfile;
+
+namespace quelbrin {
+
+class Browser : public QWebEngineView, public BrowserPort {
+    Q_OBJECT
+public:
+    // Dialogs suppressed, zoom 100 %; every browser of the program shares the profile's cookies.
+    explicit Browser(QWebEngineProfile* profile, QWidget* parent = nullptr);
+    ~Browser() override;
+
+    void navigate(const std::string& address) override;
+    bool navigateWithPost(const std::string& address, const Bytes& body,
+                          const std::string& headerText) override;
+    std::string currentAddress() const override;
+    std::string pageHtml() const override;
+
+    // During a new-window request: the address the engine asked for; when it gives none, the link
+    // the pointer is over (empty when it is over none).
+    std::string newWindowAddress() const;
+
+    QPointer<QWebEnginePage> automationObject() const;
+    // The latest completed document; null before the first load completed.
+    std::shared_ptr<const PageDocument> documentObject() const;
+
+    // Offered every event of the program before its dispatch. Keeps the page's editing and
+    // navigation keys (Tab, Enter, Backspace, Delete, clipboard shortcuts) away from window
+    // shortcuts while the page has the focus; true when it claimed the event.
+    bool translateAccelerator(QEvent* event);
+
+Q_SIGNALS:
+    // A load completed; inside the handlers currentAddress and pageHtml describe that document.
+    void pageLoaded();
+    // The page asks for a new window. A handler answering false refuses it; since no view is ever
+    // made for it, the request is dropped either way.
+    bool newWindowRequested();
+
+private:
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void onNewWindow(QWebEngineNewWindowRequest& request);
+
+    std::shared_ptr<const PageDocument> document_;
+    bool inLoadHandler_ = false;
+    QString hoveredLink_;
+    QString requestedWindowUrl_;
+    bool inNewWindowRequest_ = false;
+};
+
+} // namespace quelbrin

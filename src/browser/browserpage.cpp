@@ -1,0 +1,57 @@
+#include "browser/browserpage.h"
+
+#include "quelbrin/buildconfig.h"
+
+#include <QWebEngineCertificateError>
+
+namespace quelbrin {
+
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool underSimulatorDomain(const QString& host) {
+    const QString domain = fromView(build::simulatorDomain);
+    return host.compare(domain, Qt::CaseInsensitive) == 0 ||
+           host.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool certificateErrorAcceptable(const QString& host, const QList<QSslCertificate>& chain) {
+    if (!build::simulatorBuild || chain.isEmpty() || !underSimulatorDomain(host))
+        return false;
+    const auto trusted = QSslCertificate::fromData(fromView(build::simulatorServerPem).toLatin1(), QSsl::Pem);
+    return !trusted.isEmpty() && !trusted.first().isNull() && chain.first() == trusted.first();
+}
+
+BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+        QWebEngineCertificateError answer = error;
+        if (certificateErrorAcceptable(answer.url().host(), answer.certificateChain()))
+            answer.acceptCertificate();
+        else
+            answer.rejectCertificate();
+    });
+}
+
+QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
+    return nullptr;
+}
+
+void BrowserPage::javaScriptAlert(const QUrl&, const QString&) {}
+
+bool BrowserPage::javaScriptConfirm(const QUrl&, const QString&) {
+    return false;
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) {
+    return false;
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                           const QString&) {}
+
+} // namespace quelbrin

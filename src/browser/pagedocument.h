@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+namespace quelbrin {
+
+// A loaded document as it stood when its load completed: what the browser hands out as its
+// document object. Held by shared pointer, so a slot keeps the one it took alive.
+struct PageDocument {
+    std::string address;
+    std::string html;
+};
+
+} // namespace quelbrin

@@ -1,0 +1,16 @@
+#include "shell/keyforwardfilter.h"
+
+#include "browser/browser.h"
+
+namespace quelbrin {
+
+KeyForwardFilter::KeyForwardFilter(const QPointer<Browser>& activeObject, QObject* parent)
+    : QObject(parent), activeObject_(activeObject) {}
+
+bool KeyForwardFilter::eventFilter(QObject*, QEvent* event) {
+    if (Browser* browser = activeObject_.data())
+        browser->translateAccelerator(event);
+    return false;
+}
+
+} // namespace quelbrin

@@ -1,0 +1,63 @@
+#pragma once
+// The window the program opens: a control strip with the seller's picture, the two collect buttons
+// and the two order lists over the upper part of the main browser, a button below the strip, and
+// the status bar along the bottom. Earlier controls lie on top of later ones where they overlap.
+#include <QWidget>
+#include <string>
+
+class QPushButton;
+class QWebEngineProfile;
+
+namespace quelbrin {
+
+class AvatarPicture;
+class Browser;
+class OrderListView;
+class OuterFrame;
+class PeriodTimer;
+class ShapeBox;
+class StatusStrip;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize outerSize{1285, 821};
+
+    // The browser starts loading startAddress while the window is built.
+    MainWindow(QWebEngineProfile* profile, const std::string& startAddress);
+    ~MainWindow() override;
+
+    PeriodTimer& daysLeftTimer() const { return *daysLeftTimer_; }
+    QPushButton& ratingManagerButton() const { return *ratingManagerButton_; }
+    AvatarPicture& avatarPicture() const { return *avatarPicture_; }
+    OrderListView& buyerRatedList() const { return *buyerRatedList_; }
+    OrderListView& bothUnratedList() const { return *bothUnratedList_; }
+    PeriodTimer& keepAliveTimer() const { return *keepAliveTimer_; }
+    QPushButton& buyerRatedButton() const { return *buyerRatedButton_; }
+    StatusStrip& statusBar() const { return *statusBar_; }
+    QPushButton& bothUnratedButton() const { return *bothUnratedButton_; }
+    ShapeBox& controlPanel() const { return *controlPanel_; }
+    Browser& mainBrowser() const { return *mainBrowser_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void dockStatusBar();
+
+    PeriodTimer* daysLeftTimer_;
+    QPushButton* ratingManagerButton_;
+    AvatarPicture* avatarPicture_;
+    OrderListView* buyerRatedList_;
+    OrderListView* bothUnratedList_;
+    PeriodTimer* keepAliveTimer_;
+    QPushButton* buyerRatedButton_;
+    StatusStrip* statusBar_;
+    QPushButton* bothUnratedButton_;
+    ShapeBox* controlPanel_;
+    Browser* mainBrowser_;
+    OuterFrame* frame_;
+};
+
+} // namespace quelbrin

@@ -1,0 +1,122 @@
+#include "shell/pcxreader.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quelbrin {
+
+namespace {
+
+constexpr int headerSize = 128;
+constexpr int maxSide = 16384;
+
+int word(const QByteArray& bytes, int at) {
+    return static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+std::uint8_t byteAt(const QByteArray& bytes, qsizetype at) {
+    return static_cast<std::uint8_t>(bytes[at]);
+}
+
+// The default 16 colours of the header's palette, as EGA cards showed them.
+QRgb headerColour(const QByteArray& bytes, int index) {
+    const int at = 16 + 3 * index;
+    return qRgb(byteAt(bytes, at), byteAt(bytes, at + 1), byteAt(bytes, at + 2));
+}
+
+// Decodes the run-length data of every scan line; false when the data ends early.
+bool unpack(const QByteArray& bytes, qsizetype& at, std::vector<std::uint8_t>& out) {
+    std::size_t filled = 0;
+    while (filled < out.size()) {
+        if (at >= bytes.size())
+            return false;
+        std::uint8_t value = byteAt(bytes, at++);
+        std::size_t count = 1;
+        if ((value & 0xC0) == 0xC0) {
+            count = value & 0x3F;
+            if (at >= bytes.size())
+                return false;
+            value = byteAt(bytes, at++);
+        }
+        for (; count > 0 && filled < out.size(); --count)
+            out[filled++] = value;
+    }
+    return true;
+}
+
+} // namespace
+
+QImage readPcx(const QByteArray& bytes) {
+    if (bytes.size() < headerSize || byteAt(bytes, 0) != 0x0A || byteAt(bytes, 2) != 1)
+        return {};
+    const int bits = byteAt(bytes, 3);
+    const int width = word(bytes, 8) - word(bytes, 4) + 1;
+    const int height = word(bytes, 10) - word(bytes, 6) + 1;
+    const int planes = byteAt(bytes, 65);
+    const int lineBytes = word(bytes, 66);
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || planes < 1)
+        return {};
+    const bool indexed =
+        (planes == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8)) || (bits == 1 && planes <= 4);
+    const bool direct = bits == 8 && (planes == 3 || planes == 4);
+    if (!indexed && !direct)
+        return {};
+    if (static_cast<long long>(lineBytes) * 8 < static_cast<long long>(width) * bits)
+        return {};
+
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(lineBytes) * planes * height);
+    qsizetype at = headerSize;
+    if (!unpack(bytes, at, data))
+        return {};
+
+    QImage image(width, height, direct && planes == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+
+    std::array<QRgb, 256> palette{};
+    if (indexed) {
+        if (bits == 8) {
+            // The 256-colour palette follows the data behind a 0x0C marker at the end of the file.
+            const qsizetype paletteAt = bytes.size() - 769;
+            if (paletteAt < at || byteAt(bytes, paletteAt) != 0x0C)
+                return {};
+            for (int i = 0; i < 256; ++i) {
+                const qsizetype c = paletteAt + 1 + 3 * i;
+                palette[i] = qRgb(byteAt(bytes, c), byteAt(bytes, c + 1), byteAt(bytes, c + 2));
+            }
+        } else if (bits == 1 && planes == 1) {
+            palette[0] = qRgb(0, 0, 0);
+            palette[1] = qRgb(255, 255, 255);
+        } else {
+            for (int i = 0; i < 16; ++i)
+                palette[i] = headerColour(bytes, i);
+        }
+    }
+
+    const std::size_t stride = static_cast<std::size_t>(lineBytes);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* line = data.data() + static_cast<std::size_t>(y) * stride * planes;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (direct) {
+                const std::uint8_t alpha = planes == 4 ? line[3 * stride + x] : 0xFF;
+                out[x] = qRgba(line[x], line[stride + x], line[2 * stride + x], alpha);
+                continue;
+            }
+            int index = 0;
+            if (planes == 1) {
+                const int perByte = 8 / bits;
+                const int shift = 8 - bits * (x % perByte + 1);
+                index = (line[x / perByte] >> shift) & ((1 << bits) - 1);
+            } else {
+                for (int p = 0; p < planes; ++p)
+                    index |= ((line[p * stride + x / 8] >> (7 - x % 8)) & 1) << p;
+            }
+            out[x] = palette[index];
+        }
+    }
+    return image;
+}
+
+} // namespace quelbrin

@@ -1,0 +1,39 @@
+#include "shell/popupwindow.h"
+
+#include "browser/browser.h"
+#include "shell/outerframe.h"
+
+#include <QKeyEvent>
+
+namespace quelbrin {
+
+PopupWindow::PopupWindow(QWebEngineProfile* profile) : QWidget(nullptr) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    applyFixedFrameFlags(this);
+    setWindowTitle(QString());
+    frame_ = new OuterFrame(this, outerSize);
+    browser_ = new Browser(profile, this);
+    browser_->setGeometry(QRect(QPoint(0, 0), outerSize));
+    browser_->setFocusPolicy(Qt::StrongFocus);
+}
+
+PopupWindow::~PopupWindow() = default;
+
+void PopupWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (created_)
+        return;
+    created_ = true;
+    browser_->setFocus();
+    Q_EMIT created();
+}
+
+void PopupWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace quelbrin

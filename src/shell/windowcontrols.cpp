@@ -1,0 +1,78 @@
+#include "shell/windowcontrols.h"
+
+#include "shell/avatarpicture.h"
+#include "shell/mainwindow.h"
+#include "shell/periodtimer.h"
+#include "shell/statusstrip.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quelbrin {
+
+namespace {
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+WindowControls::WindowControls(MainWindow& window) : window_(window) {}
+
+void WindowControls::setStatusText(int part, const std::string& text) {
+    window_.statusBar().setPartText(part, fromUtf8(text));
+}
+
+void WindowControls::setWindowCaption(const std::string& text) {
+    window_.setWindowTitle(fromUtf8(text));
+}
+
+void WindowControls::setButtonEnabled(Button button, bool enabled) {
+    switch (button) {
+    case Button::bothUnrated:
+        window_.bothUnratedButton().setEnabled(enabled);
+        break;
+    case Button::buyerRated:
+        window_.buyerRatedButton().setEnabled(enabled);
+        break;
+    case Button::ratingManager:
+        window_.ratingManagerButton().setEnabled(enabled);
+        break;
+    }
+}
+
+void WindowControls::setPictureBytes(const Bytes& bytes) {
+    window_.avatarPicture().setPictureBytes(bytes);
+}
+
+void WindowControls::setTimerPeriod(Timer timer, int milliseconds) {
+    timerOf(timer).setPeriod(milliseconds);
+}
+
+int WindowControls::timerPeriod(Timer timer) const {
+    return timerOf(timer).period();
+}
+
+bool WindowControls::copyToClipboard(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr)
+        return false;
+    const QString value = fromUtf8(text);
+    clipboard->setText(value);
+    return clipboard->text() == value;
+}
+
+void WindowControls::showMessage(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, &window_);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+PeriodTimer& WindowControls::timerOf(Timer timer) const {
+    return timer == Timer::keepAlive ? window_.keepAliveTimer() : window_.daysLeftTimer();
+}
+
+} // namespace quelbrin
