@@ -13,14 +13,14 @@
 namespace quelbrin {
 
 struct JarCookie {
-    std::string domain; // a host, or a domain with a leading dot that covers its subdomains
+    std::string domain{}; // a host, or a domain with a leading dot that covers its subdomains
     bool hostOnly = true;
     std::string path = "/";
     bool secure = false;
     bool httpOnly = false;
     std::int64_t expires = 0; // seconds since 1970; 0 for a session cookie
-    std::string name;
-    std::string value;
+    std::string name{};
+    std::string value{};
 };
 
 // One cookie as a line of a Netscape cookie file; empty when a field cannot be written there.
