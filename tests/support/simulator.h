@@ -44,14 +44,14 @@ enum class FaultKind {
 // with '*'; an empty route, host or method matches everything. The first `after` matching requests
 // pass untouched, then `count` are hit (0: every one from then on).
 struct Fault {
-    std::string route;
+    std::string route{};
     FaultKind kind = FaultKind::status;
     int ms = 0;
     int status = 500;
     int after = 0;
     int count = 0;
-    std::string host;
-    std::string method;
+    std::string host{};
+    std::string method{};
 };
 
 struct LoggedRequest {

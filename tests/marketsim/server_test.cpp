@@ -1,0 +1,481 @@
+// The running simulator, reached as the program reaches it: by host name over TLS to loopback ports.
+#include "marketclient.h"
+#include "simulator.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace quelbrin::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const std::string startPage = "https://trade.market.test/trade/itemlist/list_sold_items.htm";
+const std::string queryUrl = startPage + "?_fmt.q._0.c=I_HAS_NOT_COMMENT";
+const std::string detailUrl = "https://trade.market.test/trade/detail/trade_item_detail.htm?bizOrderId=";
+const std::string rateResultUrl = "https://rate.market.test/remarkBuyer.htm";
+const std::string successTitle = "<TITLE>评价成功 - 淘！我喜欢</TITLE>";
+
+std::string queryBody(bool buyerRated, int page, const std::string& sellerId) {
+    const char* v = buyerRated ? "false" : "";
+    const char* m = buyerRated ? "00" : "";
+    return std::string(
+               "event_submit_do_query=1&closeorder_flag=1&isArchive=false&isArchiveDefault=0&user_type=1") +
+           "&pageNum=" + std::to_string(page) + "&order=desc&order_type=orderList&isQueryMore=" + v +
+           "&select_shop_name=&isOwnOfficialShop=false&sellerNumID=" + sellerId +
+           "&from_flag=&timeStamp=&sessionID=&authType=1&auctionTitle=&bizOrderTimeBegin=&bizOrderHourBegin="
+           "00" +
+           "&bizOrderMinBegin=" + m + "&bizOrderTimeEnd=&bizOrderHourEnd=00&bizOrderMinEnd=" + m +
+           "&buyerNick=&auctionStatus=ALL&commentStatus=" +
+           (buyerRated ? "OTHER_HAS_COMMENT" : "I_HAS_NOT_COMMENT") +
+           "&bizOrderId=&logisticsService=ALL&tradeDissension=ALL&auctionType=0&queryBizType=&shopName=All" +
+           "&action=itemlist/QueryAction";
+}
+
+// Order numbers between the block comments, in page order.
+std::vector<std::string> orderNumbers(const std::string& page) {
+    std::vector<std::string> out;
+    auto begin = page.find("<!--begin 订单块list begin -->");
+    auto end = page.find("<!--end 订单块list end -->");
+    if (begin == std::string::npos || end == std::string::npos)
+        return out;
+    const std::string key = "data-orderid=\"";
+    for (auto at = page.find(key, begin); at != std::string::npos && at < end; at = page.find(key, at + 1)) {
+        auto from = at + key.size();
+        out.push_back(page.substr(from, page.find('"', from) - from));
+    }
+    return out;
+}
+
+std::string between(const std::string& text, const std::string& open, const std::string& close) {
+    auto a = text.find(open);
+    if (a == std::string::npos)
+        return {};
+    a += open.size();
+    return text.substr(a, text.find(close, a) - a);
+}
+
+bool validUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (n < 0 || (n == 1 && c < 0xc2) || i + static_cast<std::size_t>(n) >= s.size() + (n == 0 ? 1 : 0))
+            return false;
+        for (int k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xc0) != 0x80)
+                return false;
+        if (n == 2 && c == 0xed && static_cast<unsigned char>(s[i + 1]) >= 0xa0)
+            return false; // surrogates
+        i += static_cast<std::size_t>(n) + 1;
+    }
+    return true;
+}
+
+class SimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.running()) << "marketsim did not start on its ports";
+        seller = sim.credentials();
+        ASSERT_FALSE(seller.sellerId.empty());
+    }
+
+    // A client holding a session made through the control port.
+    void signInQuietly() { client.addSessionCookie(sim.signIn()); }
+
+    std::vector<OrderState> listed(const std::string& kind) {
+        std::vector<OrderState> out;
+        for (auto& o : sim.orders())
+            if (o.kind == kind && !o.rated)
+                out.push_back(o);
+        return out;
+    }
+
+    Simulator sim;
+    MarketClient client;
+    Credentials seller;
+};
+
+TEST_F(SimulatorTest, SignInRedirectsThereAndBackAndSetsADomainWideSecureHttpOnlyCookie) {
+    auto first = client.get(startPage);
+    ASSERT_TRUE(first.transferred) << first.error;
+    EXPECT_EQ(first.status, 302);
+    EXPECT_THAT(
+        first.header("Location").value_or(""),
+        StartsWith(
+            "https://login.market.test/member/login.jhtml?redirectURL=https%3A%2F%2Ftrade.market.test"));
+
+    auto login = client.get(*first.header("Location"));
+    EXPECT_EQ(login.status, 200);
+    EXPECT_THAT(login.body, HasSubstr(seller.login));
+    EXPECT_THAT(login.body, HasSubstr(seller.password));
+
+    auto wrong = client.signIn(startPage, seller.login, "wrong");
+    EXPECT_EQ(wrong.status, 200);
+    EXPECT_THAT(wrong.body, HasSubstr("login-error"));
+
+    auto signedIn = client.signIn(startPage, seller.login, seller.password);
+    EXPECT_EQ(signedIn.status, 302);
+    EXPECT_EQ(signedIn.header("Location").value_or(""), startPage);
+    std::string session;
+    for (const auto& c : signedIn.headerValues("Set-Cookie"))
+        if (c.rfind("mk_session=", 0) == 0)
+            session = c;
+    EXPECT_THAT(session, HasSubstr("; Domain=.market.test"));
+    EXPECT_THAT(session, HasSubstr("; Path=/"));
+    EXPECT_THAT(session, HasSubstr("; Secure"));
+    EXPECT_THAT(session, HasSubstr("; HttpOnly"));
+
+    auto page = client.get(startPage);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_GT(page.body.size(), 200u * 1024);
+    EXPECT_THAT(page.body, HasSubstr("target=\"_blank\""));
+    EXPECT_THAT(page.body, HasSubstr("window.open("));
+    EXPECT_THAT(page.body, Not(HasSubstr("订单块list")));
+    // The same cookie serves every marketplace host.
+    EXPECT_EQ(client.get("https://i.market.test/my_taobao.htm").status, 200);
+    EXPECT_EQ(client.get("https://rate.market.test/myRate.htm").status, 200);
+
+    EXPECT_TRUE(sim.expireSessions());
+    EXPECT_EQ(client.get(startPage).status, 302);
+}
+
+TEST_F(SimulatorTest, PlainHttpMovesToHttpsWithoutPortKeepingPostBodies) {
+    signInQuietly();
+    struct Case {
+        std::string url;
+        bool post;
+        long status;
+        std::string location;
+    } cases[] = {
+        {"http://trade.market.test/trade/itemlist/list_sold_items.htm", false, 301, startPage},
+        {"http://rate.market.test/remark_buyer.jhtml?tradeID=7", false, 301,
+         "https://rate.market.test/remark_buyer.jhtml?tradeID=7"},
+        {"http://trade.market.test/trade/itemlist/list_sold_items.htm?_fmt.q._0.c=I_HAS_NOT_COMMENT", true,
+         307, queryUrl},
+    };
+    for (const auto& c : cases) {
+        auto r = c.post ? client.post(c.url, "a=1") : client.get(c.url);
+        EXPECT_EQ(r.status, c.status) << c.url;
+        EXPECT_EQ(r.header("Location").value_or(""), c.location) << c.url;
+    }
+    // Followed, the buyer-rated query posted to http reaches the https page with its body.
+    auto followed = client.post(
+        "http://trade.market.test/trade/itemlist/list_sold_items.htm?_fmt.q._0.c=I_HAS_NOT_COMMENT",
+        queryBody(true, 1, seller.sellerId), "application/x-www-form-urlencoded", true);
+    EXPECT_EQ(followed.status, 200);
+    EXPECT_EQ(orderNumbers(followed.body).size(), 15u);
+}
+
+TEST_F(SimulatorTest, QueriesPageByFifteenAndFilterByCommentStatus) {
+    signInQuietly();
+    for (auto [buyerRated, kind, pages] :
+         {std::tuple{false, "bothUnrated", std::vector<std::size_t>{15, 15, 7, 0}},
+          std::tuple{true, "buyerRated", std::vector<std::size_t>{15, 3}}}) {
+        std::vector<std::string> seen;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            auto r = client.post(queryUrl, queryBody(buyerRated, static_cast<int>(p) + 1, seller.sellerId));
+            ASSERT_EQ(r.status, 200) << kind << " page " << p + 1;
+            EXPECT_THAT(r.body, HasSubstr("<!--begin 订单块list begin -->"));
+            auto numbers = orderNumbers(r.body);
+            EXPECT_EQ(numbers.size(), pages[p]) << kind << " page " << p + 1;
+            seen.insert(seen.end(), numbers.begin(), numbers.end());
+        }
+        std::vector<std::string> expected;
+        for (const auto& o : listed(kind))
+            expected.push_back(o.number);
+        EXPECT_EQ(seen, expected) << kind; // newest deal first, each order once
+    }
+}
+
+TEST_F(SimulatorTest, EachOrderNumberIsFollowedByItsBuyersNick) {
+    signInQuietly();
+    std::string pages;
+    for (int p = 1; p <= 3; ++p)
+        pages += client.post(queryUrl, queryBody(false, p, seller.sellerId)).body;
+    int emptyNicks = 0;
+    for (const auto& o : listed("bothUnrated")) {
+        auto at = pages.find("data-orderid=\"" + o.number + "\"");
+        ASSERT_NE(at, std::string::npos) << o.number;
+        EXPECT_EQ(between(pages.substr(at), "data-nick=\"", "\""), o.buyerNick);
+        emptyNicks += o.buyerNick.empty();
+    }
+    EXPECT_EQ(emptyNicks, 1);
+}
+
+TEST_F(SimulatorTest, ABodyThatIsNotTheFormGetsAnErrorPageAndIsLoggedAsRejected) {
+    signInQuietly();
+    const std::string good = queryBody(false, 1, seller.sellerId);
+    struct Case {
+        const char* fault;
+        std::string url;
+        std::string body;
+        std::string type;
+    } cases[] = {
+        {"trailing ampersand", queryUrl, good + "&", "application/x-www-form-urlencoded"},
+        {"another seller's id", queryUrl, queryBody(false, 1, seller.sellerId + "0"),
+         "application/x-www-form-urlencoded"},
+        {"no query on the address", startPage, good, "application/x-www-form-urlencoded"},
+        {"wrong content type", queryUrl, good, "text/plain"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sim.clearLog());
+        auto r = client.post(c.url, c.body, c.type);
+        EXPECT_EQ(r.status, 400) << c.fault;
+        EXPECT_TRUE(orderNumbers(r.body).empty()) << c.fault;
+        auto log = sim.requestLog();
+        ASSERT_EQ(log.size(), 1u) << c.fault;
+        EXPECT_TRUE(log[0].rejected) << c.fault;
+        EXPECT_FALSE(log[0].reason.empty()) << c.fault;
+        EXPECT_EQ(log[0].body, c.body) << c.fault;
+    }
+    ASSERT_TRUE(sim.clearLog());
+    client.post(queryUrl, good);
+    auto log = sim.requestLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_FALSE(log[0].rejected) << log[0].reason;
+}
+
+TEST_F(SimulatorTest, DetailPagesShowTheDealTimeUnlessTheScenarioLeftItOut) {
+    signInQuietly();
+    int without = 0;
+    for (const auto& o : sim.orders()) {
+        if (o.kind == "sellerRated")
+            continue;
+        // The both-unrated address carries extra fields around the order number.
+        std::string url =
+            "https://trade.market.test/trade/detail/trade_item_detail.htm?spm=a1z09.1.11.4.ZJDkqM&"
+            "bizOrderId=" +
+            o.number + "&class=detail-link&target=_blank&style=display:inline";
+        auto r = client.get(url);
+        ASSERT_EQ(r.status, 200);
+        std::string shown = between(r.body, "class=\"confirm-time\">", "</span>");
+        if (o.hasDealTime) {
+            EXPECT_EQ(shown, o.dealTime) << o.number;
+        } else {
+            EXPECT_THAT(r.body, Not(HasSubstr("class=\"confirm-time\">"))) << o.number;
+            ++without;
+        }
+    }
+    EXPECT_EQ(without, 3);
+    EXPECT_THAT(client.get(detailUrl + "1").body, Not(HasSubstr("confirm-time\">")));
+}
+
+TEST_F(SimulatorTest, RatingSucceedsOnceAndTheOrderLeavesItsQuery) {
+    signInQuietly();
+    auto open = listed("buyerRated");
+    auto target = std::find_if(open.begin(), open.end(), [](const OrderState& o) { return !o.expired; });
+    ASSERT_NE(target, open.end());
+
+    auto form = client.get("http://rate.market.test/remark_buyer.jhtml?tradeID=" + target->number, true);
+    EXPECT_EQ(form.status, 200);
+    EXPECT_THAT(form.body, HasSubstr("action=\"https://rate.market.test/remarkBuyer.htm\""));
+    EXPECT_THAT(form.body, HasSubstr("name=\"rateResult\""));
+
+    auto rated =
+        client.post(rateResultUrl, "tradeID=" + target->number + "&rateResult=1&rateContent=%E5%A5%BD");
+    EXPECT_EQ(rated.effectiveUrl, rateResultUrl);
+    EXPECT_EQ("<TITLE>" + between(rated.body, "<TITLE>", "</TITLE>") + "</TITLE>", successTitle);
+
+    auto again = client.post(rateResultUrl, "tradeID=" + target->number + "&rateResult=1");
+    std::string againTitle = between(again.body, "<TITLE>", "</TITLE>");
+    EXPECT_FALSE(againTitle.empty());
+    EXPECT_THAT(again.body, Not(HasSubstr(successTitle)));
+
+    std::vector<std::string> left;
+    for (int p = 1; p <= 2; ++p) {
+        auto n = orderNumbers(client.post(queryUrl, queryBody(true, p, seller.sellerId)).body);
+        left.insert(left.end(), n.begin(), n.end());
+    }
+    EXPECT_EQ(left.size(), 17u);
+    EXPECT_EQ(std::count(left.begin(), left.end(), target->number), 0);
+    auto states = sim.orders();
+    auto state =
+        std::find_if(states.begin(), states.end(), [&](auto& o) { return o.number == target->number; });
+    ASSERT_NE(state, states.end());
+    EXPECT_TRUE(state->rated);
+}
+
+TEST_F(SimulatorTest, FailedRatingsHaveTitlesOfTheirOwn) {
+    signInQuietly();
+    auto orders = sim.orders();
+    auto expired = std::find_if(orders.begin(), orders.end(), [](auto& o) { return o.expired && !o.rated; });
+    auto ratedBefore =
+        std::find_if(orders.begin(), orders.end(), [](auto& o) { return o.kind == "sellerRated"; });
+    auto open = std::find_if(orders.begin(), orders.end(), [](auto& o) { return !o.expired && !o.rated; });
+    ASSERT_NE(expired, orders.end());
+    ASSERT_NE(ratedBefore, orders.end());
+    ASSERT_NE(open, orders.end());
+    std::set<std::string> titles;
+    for (const std::string& body :
+         {"tradeID=" + expired->number + "&rateResult=1", "tradeID=" + ratedBefore->number + "&rateResult=-1",
+          std::string("tradeID=42&rateResult=0"), "tradeID=" + open->number}) {
+        auto r = client.post(rateResultUrl, body);
+        std::string title = between(r.body, "<TITLE>", "</TITLE>");
+        EXPECT_FALSE(title.empty()) << body;
+        EXPECT_NE("<TITLE>" + title + "</TITLE>", successTitle) << body;
+        titles.insert(title);
+    }
+    EXPECT_EQ(titles.size(), 4u);
+    for (const auto& o : sim.orders()) {
+        if (o.number == expired->number || o.number == open->number) {
+            EXPECT_FALSE(o.rated) << o.number;
+        }
+    }
+}
+
+TEST_F(SimulatorTest, AvatarIsServedByNickAndTheRequestIsLogged) {
+    signInQuietly();
+    ASSERT_TRUE(sim.clearLog());
+    std::string url =
+        "https://img.market.test/avatar?userNick=" + percentEncode(seller.sellerNick) + "&size=80";
+    auto png = client.get(url);
+    EXPECT_EQ(png.status, 200);
+    EXPECT_EQ(png.header("Content-Type").value_or(""), "image/png");
+    EXPECT_EQ(png.body.substr(0, 4), "\x89PNG");
+    ASSERT_TRUE(sim.setAvatarFormat("gif89a"));
+    EXPECT_EQ(client.get(url).body.substr(0, 6), "GIF89a");
+    EXPECT_EQ(client.get(url + "&fmt=bmp").body.substr(0, 2), "BM");
+    auto log = sim.requestLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].host, "img.market.test");
+    EXPECT_EQ(log[0].target, "/avatar?userNick=" + percentEncode(seller.sellerNick) + "&size=80");
+}
+
+TEST_F(SimulatorTest, TheLogKeepsMethodVersionHeadersCookiesAndBody) {
+    signInQuietly();
+    ASSERT_TRUE(sim.clearLog());
+    client.useHttp10(true);
+    client.get("https://i.market.test/my_taobao.htm");
+    client.useHttp10(false);
+    client.post("https://trade.market.test/help/form.htm", "name=%E5%BC%A0&copy=1");
+    auto log = sim.requestLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].method, "GET");
+    EXPECT_EQ(log[0].scheme, "https");
+    EXPECT_EQ(log[0].version, "HTTP/1.0");
+    EXPECT_EQ(log[0].path, "/my_taobao.htm");
+    EXPECT_EQ(log[0].status, 200);
+    EXPECT_TRUE(log[0].cookie("mk_session").has_value());
+    EXPECT_EQ(log[1].method, "POST");
+    EXPECT_EQ(log[1].version, "HTTP/1.1");
+    EXPECT_EQ(log[1].body, "name=%E5%BC%A0&copy=1");
+    EXPECT_EQ(log[1].header("content-type").value_or(""), "application/x-www-form-urlencoded");
+}
+
+TEST_F(SimulatorTest, ResetWithTheSameSeedGivesTheSameOrders) {
+    auto before = sim.orders();
+    ASSERT_TRUE(sim.reset({.seed = 2}));
+    auto other = sim.orders();
+    ASSERT_TRUE(sim.reset({.seed = 1}));
+    auto after = sim.orders();
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].number, after[i].number);
+        EXPECT_EQ(before[i].buyerNick, after[i].buyerNick);
+        EXPECT_EQ(before[i].offsetSeconds, after[i].offsetSeconds);
+    }
+    EXPECT_NE(before[0].number, other[0].number);
+    ASSERT_TRUE(
+        sim.reset({.seed = 3, .bothUnrated = 15, .buyerRated = 0, .sellerRated = 0, .noDealTime = 0}));
+    EXPECT_EQ(sim.orders().size(), 15u);
+}
+
+TEST_F(SimulatorTest, FaultsHitTheirRouteOnlyAfterAndAsOftenAsAsked) {
+    signInQuietly();
+    const std::string account = "https://i.market.test/my_taobao.htm";
+    ASSERT_GT(
+        sim.addFault(
+            {.route = "/my_taobao.htm", .kind = FaultKind::status, .status = 503, .after = 1, .count = 2}),
+        0);
+    std::vector<long> statuses;
+    for (int i = 0; i < 5; ++i)
+        statuses.push_back(client.get(account).status);
+    EXPECT_EQ(statuses, (std::vector<long>{200, 503, 503, 200, 200}));
+    EXPECT_EQ(client.get(startPage).status, 200);
+    auto log = sim.requestLog();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[1].fault, "status");
+    EXPECT_EQ(log[3].fault, "");
+}
+
+TEST_F(SimulatorTest, EachFaultKindShowsAsTheClientSeesIt) {
+    signInQuietly();
+    const std::string route = "/trade/detail/trade_item_detail.htm";
+    const std::string number = listed("bothUnrated").front().number;
+    const std::string url = detailUrl + number;
+
+    struct Case {
+        FaultKind kind;
+        std::function<void(const MarketResponse&)> check;
+    } cases[] = {
+        {FaultKind::status,
+         [](const MarketResponse& r) {
+             EXPECT_EQ(r.status, 502);
+             EXPECT_FALSE(r.body.empty());
+         }},
+        {FaultKind::empty,
+         [](const MarketResponse& r) {
+             EXPECT_EQ(r.status, 200);
+             EXPECT_TRUE(r.body.empty());
+         }},
+        {FaultKind::brokenUtf8,
+         [](const MarketResponse& r) {
+             EXPECT_FALSE(validUtf8(r.body));
+             EXPECT_THAT(r.body, HasSubstr("class=\"confirm-time\">"));
+         }},
+        {FaultKind::huge,
+         [](const MarketResponse& r) {
+             EXPECT_EQ(r.body.size(), 10u * 1024 * 1024);
+             EXPECT_THAT(r.body, HasSubstr("class=\"confirm-time\">"));
+         }},
+        {FaultKind::reset,
+         [](const MarketResponse& r) {
+             EXPECT_FALSE(r.transferred);
+             EXPECT_GT(r.body.size(), 0u);
+         }},
+        {FaultKind::delay, [](const MarketResponse& r) { EXPECT_EQ(r.status, 200); }},
+        {FaultKind::expire,
+         [](const MarketResponse& r) {
+             EXPECT_EQ(r.status, 302);
+             EXPECT_THAT(r.header("Location").value_or(""), StartsWith("https://login.market.test/"));
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sim.reset({}));
+        MarketClient fresh;
+        fresh.addSessionCookie(sim.signIn());
+        EXPECT_TRUE(validUtf8(fresh.get(url).body)) << faultKindName(c.kind);
+        ASSERT_GT(sim.addFault({.route = route, .kind = c.kind, .ms = 300, .status = 502}), 0);
+        auto r = fresh.get(url);
+        SCOPED_TRACE(faultKindName(c.kind));
+        c.check(r);
+        auto log = sim.requestLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().fault, faultKindName(c.kind));
+    }
+}
+
+TEST_F(SimulatorTest, AStalledRequestNeverAnswersUntilReset) {
+    signInQuietly();
+    ASSERT_GT(sim.addFault({.route = "/my_taobao.htm", .kind = FaultKind::stall}), 0);
+    client.setTimeoutMs(1500);
+    auto r = client.get("https://i.market.test/my_taobao.htm");
+    EXPECT_FALSE(r.transferred);
+    EXPECT_EQ(r.status, 0);
+    auto log = sim.requestLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].status, 0);
+    EXPECT_EQ(log[0].fault, "stall");
+    ASSERT_TRUE(sim.reset({}));
+    MarketClient after;
+    after.addSessionCookie(sim.signIn());
+    EXPECT_EQ(after.get("https://i.market.test/my_taobao.htm").status, 200);
+}
+
+} // namespace
+} // namespace quelbrin::test
