@@ -1,0 +1,72 @@
+#include "browser/cookiebridge.h"
+
+#include <QDateTime>
+#include <QUrl>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include <algorithm>
+
+namespace quelbrin {
+namespace {
+
+JarCookie jarCookieOf(const QNetworkCookie& cookie) {
+    // The engine names a host-only cookie by its bare host and a domain cookie with a leading dot.
+    const std::string domain = cookie.domain().toStdString();
+    JarCookie jar;
+    jar.domain = domain;
+    jar.hostOnly = !domain.starts_with('.');
+    jar.path = cookie.path().isEmpty() ? std::string("/") : cookie.path().toStdString();
+    jar.secure = cookie.isSecure();
+    jar.httpOnly = cookie.isHttpOnly();
+    if (!cookie.isSessionCookie())
+        jar.expires = std::max<qint64>(1, cookie.expirationDate().toSecsSinceEpoch());
+    jar.name = cookie.name().toStdString();
+    jar.value = cookie.value().toStdString();
+    return jar;
+}
+
+} // namespace
+
+CookieBridge::CookieBridge(QWebEngineProfile* profile, QObject* parent)
+    : QObject(parent), store_(profile ? profile->cookieStore() : nullptr) {
+    if (!store_)
+        return;
+    connect(store_, &QWebEngineCookieStore::cookieAdded, this, &CookieBridge::mirrorAdded);
+    connect(store_, &QWebEngineCookieStore::cookieRemoved, this, &CookieBridge::mirrorRemoved);
+    CookieJar::instance().setResponseCookieListener([this](const std::vector<ResponseCookie>& cookies) {
+        // Called on the transfer's thread; the store is only touched on ours.
+        QMetaObject::invokeMethod(
+            this, [this, cookies] { giveToBrowser(cookies); }, Qt::QueuedConnection);
+    });
+}
+
+CookieBridge::~CookieBridge() {
+    if (store_)
+        CookieJar::instance().setResponseCookieListener({});
+}
+
+void CookieBridge::mirrorAdded(const QNetworkCookie& cookie) {
+    if (!cookie.domain().isEmpty())
+        CookieJar::instance().addCookie(jarCookieOf(cookie));
+}
+
+void CookieBridge::mirrorRemoved(const QNetworkCookie& cookie) {
+    if (!cookie.domain().isEmpty())
+        CookieJar::instance().removeCookie(jarCookieOf(cookie));
+}
+
+void CookieBridge::giveToBrowser(const std::vector<ResponseCookie>& cookies) {
+    if (!store_)
+        return;
+    for (const auto& each : cookies) {
+        const QUrl origin(QString::fromStdString(each.address));
+        // The engine judges each cookie against the address that set it, as for its own pages; a
+        // cookie without a domain stays with that host alone.
+        for (const QNetworkCookie& cookie :
+             QNetworkCookie::parseCookies(QByteArray::fromStdString(each.setCookie)))
+            store_->setCookie(cookie, origin);
+    }
+}
+
+} // namespace quelbrin

@@ -1,0 +1,96 @@
+// The browser's sign-in cookies travel with our own requests, and cookies that our requests get
+// back reach the browser: a real engine page against a loopback server.
+#include "browser/cookiebridge.h"
+#include "fetch/cookiejar.h"
+#include "fetch/fetchpage.h"
+#include "fetch/readpage.h"
+#include "localserver.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <algorithm>
+#include <memory>
+
+namespace quelbrin {
+namespace {
+
+std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool jarHolds(const std::string& nameTab) {
+    const auto lines = CookieJar::instance().cookieLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find("\t" + nameTab) != std::string::npos;
+    });
+}
+
+void signInPages(httplib::Server& server) {
+    server.Get("/signin", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "sid=s3cr3t; HttpOnly; Path=/");
+        res.headers.emplace("Set-Cookie", "pref=p1; Path=/; Max-Age=3600");
+        res.set_content("<html><body>signed in</body></html>", "text/html");
+    });
+    server.Get("/give", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "fresh=f1; Path=/");
+        res.set_content("given", "text/plain");
+    });
+    server.Get("/check", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("cookies:" + req.get_header_value("Cookie"), "text/html");
+    });
+}
+
+} // namespace
+
+class CookieBridgeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cookiesGoBothWays() {
+        test::LocalServer server(signInPages);
+        QWebEngineProfile profile; // off the record, like a fresh start of the program
+        CookieBridge bridge(&profile);
+        QWebEnginePage page(&profile);
+        QStringList browserCookies;
+        connect(profile.cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
+                [&](const QNetworkCookie& cookie) { browserCookies << QString::fromUtf8(cookie.name()); });
+
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl(QString::fromStdString(server.base() + "/signin")));
+        QVERIFY(loaded.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(jarHolds("sid\ts3cr3t") && jarHolds("pref\tp1"), 10000);
+
+        // The session cookie is HttpOnly: only the engine's store could have told us about it.
+        for (const std::string& answer :
+             {text(fetchPage(server.base() + "/check")), text(readPage(server.base() + "/check"))}) {
+            QVERIFY2(answer.find("sid=s3cr3t") != std::string::npos, answer.c_str());
+            QVERIFY2(answer.find("pref=p1") != std::string::npos, answer.c_str());
+        }
+
+        // A cookie that the page's own script drops is dropped for our requests as well.
+        page.runJavaScript(QStringLiteral("document.cookie = 'pref=; Max-Age=0; path=/'"));
+        QTRY_VERIFY_WITH_TIMEOUT(!jarHolds("pref\tp1"), 10000);
+        QCOMPARE(text(fetchPage(server.base() + "/check")), std::string("cookies:sid=s3cr3t"));
+
+        // A cookie set on the answer to our own request reaches the browser and its next page load.
+        QCOMPARE(text(fetchPage(server.base() + "/give")), std::string("given"));
+        QTRY_VERIFY_WITH_TIMEOUT(browserCookies.contains(QStringLiteral("fresh")), 10000);
+        page.load(QUrl(QString::fromStdString(server.base() + "/check")));
+        QVERIFY(loaded.wait(30000));
+        const auto seen = server.seen();
+        QCOMPARE(seen.back().target, std::string("/check"));
+        const auto cookie = seen.back().headers.find("Cookie");
+        QVERIFY(cookie != seen.back().headers.end());
+        QVERIFY2(cookie->second.find("fresh=f1") != std::string::npos, cookie->second.c_str());
+        QVERIFY2(cookie->second.find("sid=s3cr3t") != std::string::npos, cookie->second.c_str());
+    }
+};
+
+} // namespace quelbrin
+
+QTEST_MAIN(quelbrin::CookieBridgeTest)
+#include "cookiebridge_test.moc"
