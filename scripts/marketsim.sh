@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Starts the marketplace simulator on the ports and certificates of the demo build (building it first
+# when needed) and runs it until Ctrl-C. Extra arguments go to marketsim, e.g. --seed 7.
+# MARKETSIM_BUILD_DIR picks another simulator build tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${MARKETSIM_BUILD_DIR:-build/demo}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  scripts/setup.sh
+  cmake --preset demo -B "$build" >/dev/null
+fi
+cmake --build "$build" --target marketsim -j2 >/dev/null
+setting() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
+exec "$build/tools/marketsim/marketsim" \
+  --http "$(setting QUELBRIN_SIM_HTTP_PORT)" --https "$(setting QUELBRIN_SIM_HTTPS_PORT)" \
+  --control "$(setting QUELBRIN_SIM_CONTROL_PORT)" --cert "$build/testca" "$@"
