@@ -45,7 +45,7 @@ OrderRowTable makeList() {
 
 void BM_SortByDealTime(benchmark::State& state) {
     const OrderRowTable unsorted = makeList();
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         state.PauseTiming();
         OrderRowTable table = unsorted;
         state.ResumeTiming();
@@ -58,7 +58,7 @@ void BM_SortByDealTime(benchmark::State& state) {
 void BM_RefreshDaysLeft(benchmark::State& state) {
     OrderRowTable table = makeList();
     const DateTime now = parseDateTime("2015-09-25 18:00:00");
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         refreshDaysLeft(table, now);
         benchmark::DoNotOptimize(table.rows().data());
     }
@@ -68,8 +68,8 @@ void BM_RefreshDaysLeft(benchmark::State& state) {
 void BM_MergePageIntoList(benchmark::State& state) {
     const OrderRowTable list = makeList();
     // A realistic result page of 15 new orders (about 60 KB).
-    const std::string page = makeMarketPage(64 * 1024, ordersPerPage);
-    for (auto _ : state) {
+    const std::string page = makeMarketPage(std::size_t{64} * 1024, ordersPerPage);
+    while (state.KeepRunning()) {
         state.PauseTiming();
         OrderRowTable table = list;
         state.ResumeTiming();

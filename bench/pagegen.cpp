@@ -52,8 +52,10 @@ std::string makeMarketPage(std::size_t targetSize, int orders, PageFeatures feat
         page += "<!--begin 订单块list begin -->\r\n";
         for (int k = 0; k < orders; ++k) {
             const std::string order = std::to_string(1234567890000LL + k);
-            page += "<tbody data-orderid=\"" + order + "\" class=\"order\">\r\n<tr><td>订单号：" + order +
-                    "</td>";
+            page.append("<tbody data-orderid=\"")
+                .append(order)
+                .append("\" class=\"order\">\r\n<tr><td>订单号：");
+            page.append(order).append("</td>");
             page += fillerRow(random, n++);
             page += fillerRow(random, n++);
             page += "<td class=\"buyer\"><a data-nick=\"买家" + std::to_string(k) + "\" href=\"#\">买家" +

@@ -34,7 +34,7 @@ void finish(benchmark::State& state, std::size_t bytes) {
 
 void BM_StringFindPass(benchmark::State& state) {
     const std::string& page = pageFor(state);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         // A needle that is nowhere in the page, so find walks all of it.
         benchmark::DoNotOptimize(page.find("class=\"confirm-time-absent\">"));
     }
@@ -43,7 +43,7 @@ void BM_StringFindPass(benchmark::State& state) {
 
 void BM_ReadPageTitle(benchmark::State& state) {
     const std::string& page = pageFor(state);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         benchmark::DoNotOptimize(readPageTitle(page));
     }
     finish(state, page.size());
@@ -51,7 +51,7 @@ void BM_ReadPageTitle(benchmark::State& state) {
 
 void BM_ReadSellerIdentity(benchmark::State& state) {
     const std::string& page = pageFor(state);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         benchmark::DoNotOptimize(readSellerIdentity(page));
     }
     finish(state, page.size());
@@ -59,7 +59,7 @@ void BM_ReadSellerIdentity(benchmark::State& state) {
 
 void BM_ReadOrderPairs(benchmark::State& state) {
     const std::string& page = pageFor(state);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         benchmark::DoNotOptimize(readOrderPairs(page));
     }
     finish(state, page.size());
@@ -67,7 +67,7 @@ void BM_ReadOrderPairs(benchmark::State& state) {
 
 void BM_ReadDealTime(benchmark::State& state) {
     const std::string& page = pageFor(state);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         benchmark::DoNotOptimize(readDealTime(page));
     }
     finish(state, page.size());
@@ -75,7 +75,7 @@ void BM_ReadDealTime(benchmark::State& state) {
 
 void BM_StripScheme(benchmark::State& state) {
     const std::string address = "https://trade.market.test/trade/itemlist/list_sold_items.htm";
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         benchmark::DoNotOptimize(stripScheme(address));
     }
 }

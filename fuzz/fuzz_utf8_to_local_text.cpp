@@ -58,12 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const void* zero = std::memchr(data, 0, size);
     const std::size_t untilZero =
         zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
-    // Valid input comes out unchanged; anything else only grows by replacement characters (3 bytes
-    // for at most 1 byte each) and never shows a zero byte.
+    // Nothing but replacement characters is added (3 bytes for at most 1 byte each), no zero byte
+    // shows, and input that is well formed up to its first zero byte comes out unchanged.
     if (!wellFormed(text) || text.size() > 3 * untilZero) {
         std::abort();
     }
-    if (text.size() == untilZero && std::memcmp(text.data(), data, untilZero) != 0) {
+    const std::string prefix(reinterpret_cast<const char*>(data), untilZero);
+    if (wellFormed(prefix) && text != prefix) {
         std::abort();
     }
     return 0;

@@ -25,10 +25,11 @@ const boost::regex& compiled(Pattern pattern) {
 Match toMatch(const boost::cmatch& found, const char* base) {
     Match match;
     match.groups.resize(found.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
+    // Boost numbers its groups with int.
+    for (int i = 0; i < static_cast<int>(found.size()); ++i) {
         if (found[i].matched) {
-            match.groups[i] = {static_cast<std::size_t>(found[i].first - base),
-                               static_cast<std::size_t>(found[i].second - found[i].first), true};
+            match.groups[static_cast<std::size_t>(i)] = {static_cast<std::size_t>(found[i].first - base),
+                                                         static_cast<std::size_t>(found[i].length()), true};
         }
     }
     return match;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace quelbrin {
@@ -131,8 +132,8 @@ TEST(CurrentDateTime, WholeSecondsWithinRange) {
     const DateTime now = currentDateTime();
     EXPECT_EQ(compareDateTime(now, parseDateTime("2020-01-01")), 1);
     EXPECT_EQ(compareDateTime(now, maxDateTime), -1);
-    const double seconds = (now.value - static_cast<long long>(now.value)) * 86400.0;
-    EXPECT_NEAR(seconds, static_cast<double>(static_cast<long long>(seconds + 0.5)), 1e-4);
+    const double seconds = (now.value - std::trunc(now.value)) * 86400.0;
+    EXPECT_NEAR(seconds, std::round(seconds), 1e-4);
 }
 
 } // namespace

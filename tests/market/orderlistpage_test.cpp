@@ -13,8 +13,8 @@ namespace {
 std::string resultPage(const std::vector<std::pair<std::string, std::string>>& orders) {
     std::string page = "<html><body>\r\n<!--begin 订单块list begin -->\r\n";
     for (const auto& [id, nick] : orders) {
-        page += "<tbody data-orderid=\"" + id + "\">\r\n<a data-nick=\"" + nick + "\">" + nick +
-                "</a></tbody>\r\n";
+        page.append("<tbody data-orderid=\"").append(id).append("\">\r\n<a data-nick=\"").append(nick);
+        page.append("\">").append(nick).append("</a></tbody>\r\n");
     }
     return page + "<!--end 订单块list end -->\r\n</body></html>";
 }
@@ -29,6 +29,7 @@ std::vector<std::pair<std::string, std::string>> numberedOrders(int first, int c
 
 std::vector<std::string> column(const OrderRowTable& table, int col) {
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(table.rowCount()));
     for (int row = 0; row < table.rowCount(); ++row) {
         out.push_back(table.cellText(row, col));
     }
