@@ -37,6 +37,21 @@ void routeToSimulator(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
 }
 
+// Undoes routeToSimulator on a handle that is used again.
+void routeAsUsual(CURL* curl) {
+    static const std::string systemPath = [] {
+        CURL* fresh = curl_easy_init();
+        char* path = nullptr;
+        curl_easy_getinfo(fresh, CURLINFO_CAPATH, &path);
+        std::string copy = path ? path : "";
+        curl_easy_cleanup(fresh);
+        return copy;
+    }();
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, systemPath.empty() ? nullptr : systemPath.c_str());
+}
+
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
@@ -66,10 +81,13 @@ bool isSimulatorHost(const std::string& host) {
                                lower[lower.size() - domain.size() - 1] == '.');
 }
 
-void applyCommonOptions(CURL* curl, const std::string& wireAddress) {
+void attachCookieStore(CURL* curl) {
     // The share first: attaching it replaces the handle's own cookies.
     curl_easy_setopt(curl, CURLOPT_SHARE, CookieJar::instance().share());
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+}
+
+void applyCommonOptions(CURL* curl, const std::string& wireAddress) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -79,6 +97,8 @@ void applyCommonOptions(CURL* curl, const std::string& wireAddress) {
     if constexpr (build::simulatorBuild) {
         if (isSimulatorHost(hostOf(wireAddress)))
             routeToSimulator(curl);
+        else
+            routeAsUsual(curl);
     }
 }
 
@@ -91,7 +111,8 @@ ResponseCapture::ResponseCapture(CURL* curl) : curl_(curl) {
 
 size_t ResponseCapture::onBody(char* data, size_t size, size_t count, void* self) {
     auto& body = static_cast<ResponseCapture*>(self)->body;
-    body.insert(body.end(), data, data + size * count);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    body.insert(body.end(), bytes, bytes + size * count);
     return size * count;
 }
 

@@ -13,10 +13,13 @@ namespace quelbrin {
 
 inline constexpr const char* classicUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-// The shared cookie store with its engine on, no signals, web protocols only, redirects followed.
-// In the simulator build an address on the simulator's domain is routed to the simulator on
-// loopback and trusts the simulator's authority alone; every other address, and every address in
-// the seller build, is checked against the system's store.
+// Joins the handle to the shared cookie store and turns its cookie engine on; once per handle.
+void attachCookieStore(CURL* curl);
+
+// No signals, web protocols only, redirects followed; safe to apply again to a used handle. In the simulator
+// build an address on the simulator's domain is routed to the simulator on loopback and trusts the
+// simulator's authority alone; every other address, and every address in the seller build, is checked against
+// the system's store.
 void applyCommonOptions(CURL* curl, const std::string& wireAddress);
 
 // True for the simulator's domain and its subdomains.

@@ -51,6 +51,7 @@ FetchResult transfer(const FetchRequest& request, std::stop_token& stop) {
     if (!curl)
         return result;
     CURL* handle = curl.get();
+    attachCookieStore(handle);
     applyCommonOptions(handle, toWireAddress(request.url));
     ResponseCapture capture(handle);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, classicUserAgent);

@@ -53,7 +53,12 @@ std::optional<std::string> requestAddress(const std::string& address) {
 
 // The one handle of the process, opened by the first read; used from the calling thread alone.
 CURL* processHandle() {
-    static const std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(), curl_easy_cleanup);
+    static const std::unique_ptr<CURL, void (*)(CURL*)> handle = [] {
+        std::unique_ptr<CURL, void (*)(CURL*)> opened(curl_easy_init(), curl_easy_cleanup);
+        if (opened)
+            attachCookieStore(opened.get());
+        return opened;
+    }();
     return handle.get();
 }
 
@@ -68,7 +73,6 @@ Bytes readPage(const std::string& address) {
     CURL* curl = processHandle();
     if (!curl)
         return {};
-    curl_easy_reset(curl);
     applyCommonOptions(curl, *wire);
     ResponseCapture capture(curl);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);

@@ -23,16 +23,16 @@ std::string text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The server below shares a port with whatever already listens there, so look first.
-bool portIsFree(int port) {
+// The server below would share a port with whatever already listens there, so look first.
+bool nobodyListensOn(int port) {
     const int probe = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool free = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool answered = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(probe);
-    return free;
+    return !answered;
 }
 
 class Listening {
@@ -65,7 +65,7 @@ private:
 TEST(SimulatorRoute, TestHostsReachTheSimulatorPortsOverCheckedHttps) {
     if (!build::simulatorBuild)
         GTEST_SKIP() << "only the simulator build routes the .test hosts";
-    ASSERT_TRUE(portIsFree(build::simulatorHttpPort) && portIsFree(build::simulatorHttpsPort))
+    ASSERT_TRUE(nobodyListensOn(build::simulatorHttpPort) && nobodyListensOn(build::simulatorHttpsPort))
         << "another server holds the simulator's ports";
     httplib::SSLServer secure(QUELBRIN_TESTCA_DIR "/server.pem", QUELBRIN_TESTCA_DIR "/server.key");
     httplib::Server plain;
