@@ -141,9 +141,17 @@ void Browser::onLoadingChanged(const QWebEngineLoadingInfo& info) {
 }
 
 void Browser::onNewWindow(QWebEngineNewWindowRequest& request) {
+    // The request is refused by leaving it unadopted. Handlers may wait in a nested event loop
+    // (the popup window), which must not happen inside the engine's own call, so they run next.
+    const QString url = request.requestedUrl().toString(QUrl::FullyEncoded);
+    QMetaObject::invokeMethod(
+        this, [this, url] { raiseNewWindow(url); }, Qt::QueuedConnection);
+}
+
+void Browser::raiseNewWindow(const QString& url) {
     const QString outerUrl = requestedWindowUrl_;
     const bool outer = inNewWindowRequest_;
-    requestedWindowUrl_ = request.requestedUrl().toString(QUrl::FullyEncoded);
+    requestedWindowUrl_ = url;
     inNewWindowRequest_ = true;
     QPointer<Browser> self(this);
     Q_EMIT newWindowRequested();

@@ -43,13 +43,14 @@ public:
 Q_SIGNALS:
     // A load completed; inside the handlers currentAddress and pageHtml describe that document.
     void pageLoaded();
-    // The page asks for a new window. A handler answering false refuses it; since no view is ever
-    // made for it, the request is dropped either way.
+    // The page asked for a new window. Raised from the event loop just after the engine's request,
+    // which no view ever adopts: whatever a handler answers, the engine opens no window itself.
     bool newWindowRequested();
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onNewWindow(QWebEngineNewWindowRequest& request);
+    void raiseNewWindow(const QString& url);
 
     std::shared_ptr<const PageDocument> document_;
     bool inLoadHandler_ = false;

@@ -107,13 +107,12 @@ void AvatarPicture::setPictureBytes(const Bytes& bytes) {
         movieBuffer_ = std::make_unique<QBuffer>(&movieBytes_);
         movieBuffer_->open(QIODevice::ReadOnly);
         movie_ = std::make_unique<QMovie>(movieBuffer_.get(), QByteArrayLiteral("GIF"));
-        if (!movie_->isValid() || !movie_->jumpToFrame(0)) {
-            clear();
-            return;
-        }
         connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
-        if (movie_->frameCount() != 1)
+        // Starting shows the first frame at once.
+        if (movie_->isValid())
             movie_->start();
+        if (movie_->currentImage().isNull())
+            clear();
         return;
     }
     default:

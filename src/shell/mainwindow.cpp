@@ -8,8 +8,8 @@
 #include "shell/shapebox.h"
 #include "shell/statusstrip.h"
 
-#include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace quelbrin {
 
@@ -35,6 +35,8 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const std::string& startAddre
     setWindowTitle(QStringLiteral("Quelbrin"));
     applyFixedFrameFlags(this);
     frame_ = new OuterFrame(this, outerSize);
+    // A window shortcut, so a control that takes Esc for itself still gets it first.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 
     controlPanel_ = new ShapeBox(this);
     controlPanel_->setGeometry(0, 0, 1262, 198);
@@ -67,14 +69,6 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const std::string& startAddre
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -40,7 +40,6 @@ public:
     Browser& mainBrowser() const { return *mainBrowser_; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

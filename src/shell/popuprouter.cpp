@@ -3,7 +3,9 @@
 #include "browser/browser.h"
 #include "shell/popupwindow.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QList>
 
 namespace quelbrin {
 
@@ -27,13 +29,25 @@ bool PopupRouter::routeNewWindowToPopup() {
     popup_ = popup;
     connect(popup, &PopupWindow::created, this, &PopupRouter::startPopupPage);
     connect(&popup->browser(), &Browser::newWindowRequested, this, &PopupRouter::keepNewWindowInPopup);
-    popup->setWindowModality(Qt::ApplicationModal);
+    // Qt's own window modality does not hold over a window holding a web view (the view's
+    // offscreen window takes it away), so the other windows are disabled by hand.
+    QList<QPointer<QWidget>> disabled;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != popup && window->isVisible() && window->isEnabled()) {
+            window->setEnabled(false);
+            disabled.append(window);
+        }
+    }
     QEventLoop loop;
     connect(popup, &QObject::destroyed, &loop, &QEventLoop::quit);
     popup->show();
     Q_EMIT popupOpened(popup);
     if (popup_)
         loop.exec();
+    for (const QPointer<QWidget>& window : disabled) {
+        if (window)
+            window->setEnabled(true);
+    }
     return false;
 }
 

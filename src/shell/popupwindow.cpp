@@ -3,7 +3,7 @@
 #include "browser/browser.h"
 #include "shell/outerframe.h"
 
-#include <QKeyEvent>
+#include <QShortcut>
 
 namespace quelbrin {
 
@@ -12,6 +12,7 @@ PopupWindow::PopupWindow(QWebEngineProfile* profile) : QWidget(nullptr) {
     applyFixedFrameFlags(this);
     setWindowTitle(QString());
     frame_ = new OuterFrame(this, outerSize);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     browser_ = new Browser(profile, this);
     browser_->setGeometry(QRect(QPoint(0, 0), outerSize));
     browser_->setFocusPolicy(Qt::StrongFocus);
@@ -26,14 +27,6 @@ void PopupWindow::showEvent(QShowEvent* event) {
     created_ = true;
     browser_->setFocus();
     Q_EMIT created();
-}
-
-void PopupWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace quelbrin

@@ -1,0 +1,73 @@
+#pragma once
+// A small http server on loopback serving the pages a browser test needs, recording what each
+// POST brought.
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace quelbrin::test {
+
+struct ReceivedPost {
+    std::string path;
+    std::string body;
+    std::multimap<std::string, std::string> headers;
+};
+
+class PageServer {
+public:
+    PageServer() {
+        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            const auto page = pages_.find(request.path);
+            if (page == pages_.end()) {
+                response.status = 404;
+                response.set_content("<html><body>missing</body></html>", "text/html");
+                return;
+            }
+            response.set_content(page->second, "text/html; charset=utf-8");
+        });
+        server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            posts_.push_back({request.path, request.body, {request.headers.begin(), request.headers.end()}});
+            response.set_content("<html><head><title>posted</title></head><body><p id=\"echo\">" +
+                                     request.body + "</p></body></html>",
+                                 "text/html; charset=utf-8");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~PageServer() {
+        server_.stop();
+        thread_.join();
+    }
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
+
+    void setPage(const std::string& path, const std::string& html) {
+        std::lock_guard lock(mutex_);
+        pages_[path] = html;
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::vector<ReceivedPost> posts() const {
+        std::lock_guard lock(mutex_);
+        return posts_;
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> pages_;
+    std::vector<ReceivedPost> posts_;
+};
+
+} // namespace quelbrin::test
