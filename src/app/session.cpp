@@ -3,6 +3,7 @@
 #include "app/engineflags.h"
 #include "app/wiring.h"
 #include "browser/browser.h"
+#include "browser/cookiebridge.h"
 #include "flow/handlers.h"
 #include "market/addresses.h"
 #include "orders/orderlistview.h"
@@ -21,6 +22,8 @@ Session::Session(const FlowFactory& makeFlow) {
 
     // No storage name: cookies and cache stay in memory.
     profile_ = std::make_unique<QWebEngineProfile>();
+    // Before the first page, so requests outside the browser carry every cookie it gets.
+    cookieBridge_ = std::make_unique<CookieBridge>(profile_.get());
     window_ = std::make_unique<MainWindow>(profile_.get(), startAddress());
     controls_ = std::make_unique<WindowControls>(*window_);
     browserPort_ = std::make_unique<MainBrowserPort>(window_->mainBrowser(), state_);
@@ -36,7 +39,9 @@ Session::Session(const FlowFactory& makeFlow) {
 Session::~Session() {
     releaseAtExit();
     popups_.reset();
+    flow_.reset();
     window_.reset();
+    cookieBridge_.reset();
 }
 
 void Session::onMainWindowCreated() {

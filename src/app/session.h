@@ -14,6 +14,7 @@ class QWebEngineProfile;
 
 namespace quelbrin {
 
+class CookieBridge;
 class FlowHandlers;
 class MainWindow;
 class OrderRows;
@@ -52,6 +53,7 @@ private:
     AppState state_;
     bool released_ = false;
     std::unique_ptr<QWebEngineProfile> profile_;
+    std::unique_ptr<CookieBridge> cookieBridge_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<WindowControls> controls_;
     QtEventPump pump_;
