@@ -76,6 +76,9 @@ Bytes readPage(const std::string& address) {
     applyCommonOptions(curl, *wire);
     ResponseCapture capture(curl);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+    // An HTTP/1.0 read owns its connection: a kept one that the server has since closed made every
+    // few reads come back empty.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, classicUserAgent);
     curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);

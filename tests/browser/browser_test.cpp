@@ -80,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(qs(loads[0].address), qs(server_.url("/query")));
         // The document serialises the echoed '&' as an entity.
         QVERIFY(loads[0].html.find(
-                    "<p id=\"echo\">event_submit_do_query=1&amp;pageNum=2&amp;nick=%E5%B0%8F</p>") !=
+                    "<P id=\"echo\">event_submit_do_query=1&amp;pageNum=2&amp;nick=%E5%B0%8F</P>") !=
                 std::string::npos);
     }
 
@@ -92,7 +92,9 @@ private Q_SLOTS:
 
     void pageHtmlAnswersInsideTheLoadHandler() {
         server_.setPage("/first", "<html><head><title>first</title></head><body>one</body></html>");
-        server_.setPage("/second", "<html><head><title>second</title></head><body>two</body></html>");
+        server_.setPage("/second", "<html><head><title>second</title></head><body>two<!-- block -->"
+                                   "<p data-orderid=\"1&amp;2\" data-nick=\"a&quot;b\">x &lt; y<br></p>"
+                                   "<script>var s = '<b>';</script></body></html>");
         std::vector<Loaded> loads;
         connect(browser_.get(), &Browser::pageLoaded, this, [&] {
             loads.push_back({browser_->currentAddress(), browser_->pageHtml()});
@@ -103,10 +105,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(loads.size(), std::size_t(2), 20000);
 
         QCOMPARE(qs(loads[0].address), qs(server_.url("/first")));
+        // Element names come upper-case, as the marketplace pages have always been read.
         QCOMPARE(qs(loads[0].html),
-                 QStringLiteral("<html><head><title>first</title></head><body>one</body></html>"));
+                 QStringLiteral("<HTML><HEAD><TITLE>first</TITLE></HEAD><BODY>one</BODY></HTML>"));
         QCOMPARE(qs(loads[1].address), qs(server_.url("/second")));
-        QVERIFY(loads[1].html.find("<body>two</body>") != std::string::npos);
+        QVERIFY(loads[1].html.find("<BODY>two<!-- block --><P data-orderid=\"1&amp;2\" data-nick=\"a&quot;b\">"
+                                   "x &lt; y<BR></P><SCRIPT>var s = '<b>';</SCRIPT></BODY>") != std::string::npos);
         QVERIFY(browser_->documentObject() != nullptr);
         QCOMPARE(qs(browser_->documentObject()->address), qs(server_.url("/second")));
     }

@@ -1,0 +1,12 @@
+#pragma once
+// The program's page flow over the real window, browser and network.
+#include "app/session.h"
+#include "flow/handlers.h"
+
+#include <memory>
+
+namespace quelbrin {
+
+std::unique_ptr<FlowHandlers> makeProgramFlow(const ShellParts& parts);
+
+} // namespace quelbrin

@@ -1,0 +1,147 @@
+#include "journeyharness.h"
+
+#include "app/programflow.h"
+#include "browser/browser.h"
+#include "orders/orderlistview.h"
+#include "orders/orderrows.h"
+#include "shell/mainwindow.h"
+#include "shell/statusstrip.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <algorithm>
+
+namespace quelbrin::test {
+
+JourneyHarness::JourneyHarness(const Scenario& scenario)
+    : sim_(std::make_unique<Simulator>(scenario)), session_(std::make_unique<Session>(makeProgramFlow)) {}
+
+JourneyHarness::~JourneyHarness() = default;
+
+std::string JourneyHarness::address() const {
+    return session_->mainWindow().mainBrowser().url().toString().toStdString();
+}
+
+std::string JourneyHarness::statusText() const {
+    return session_->mainWindow().statusBar().partText(1).toStdString();
+}
+
+std::string JourneyHarness::caption() const {
+    return session_->mainWindow().windowTitle().toStdString();
+}
+
+QVariant JourneyHarness::runScript(const QString& script) {
+    QVariant answer;
+    bool done = false;
+    session_->mainWindow().mainBrowser().page()->runJavaScript(script, [&](const QVariant& value) {
+        answer = value;
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done; }, 10000);
+    return answer;
+}
+
+bool JourneyHarness::waitForAddressContaining(const std::string& part, int ms) {
+    return QTest::qWaitFor([&] { return address().find(part) != std::string::npos; }, ms);
+}
+
+bool JourneyHarness::waitForStatus(const std::string& text, int ms) {
+    return QTest::qWaitFor([&] { return statusText() == text; }, ms);
+}
+
+bool JourneyHarness::signIn() {
+    const Credentials credentials = sim_->credentials();
+    if (!waitForAddressContaining("login.market.test"))
+        return false;
+    // The form may still be parsing when the load of an earlier page reported.
+    if (!QTest::qWaitFor(
+            [&] { return runScript(QStringLiteral("!!document.getElementById('login-form')")).toBool(); },
+            10000))
+        return false;
+    const QString script =
+        QStringLiteral("document.getElementById('TPL_username').value = '%1';"
+                       "document.getElementById('TPL_password').value = '%2';"
+                       "document.getElementById('login-form').submit(); true;")
+            .arg(QString::fromStdString(credentials.login), QString::fromStdString(credentials.password));
+    return runScript(script).toBool();
+}
+
+OrderListView& JourneyHarness::list(bool bothUnrated) const {
+    return bothUnrated ? session_->mainWindow().bothUnratedList() : session_->mainWindow().buyerRatedList();
+}
+
+namespace {
+
+QPoint rowCentre(OrderListView& list, int row) {
+    list.scrollTo(list.model()->index(row, 0));
+    return list.visualRect(list.model()->index(row, 0)).center();
+}
+
+} // namespace
+
+void JourneyHarness::selectRow(OrderListView& list, int row) {
+    list.setFocus();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, row));
+}
+
+void JourneyHarness::doubleClickRow(OrderListView& list, int row) {
+    const QPoint at = rowCentre(list, row);
+    list.setFocus();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+}
+
+void JourneyHarness::rightPressRow(OrderListView& list, int row, QString* boxTitle, QString* boxText) {
+    // The box is application-modal and waits inside the press: read and close it from a timer.
+    QTimer closer;
+    closer.setInterval(100);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *boxTitle = box->windowTitle();
+        *boxText = box->text();
+        box->accept();
+    });
+    closer.start();
+    const QPoint at = rowCentre(list, row);
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, at);
+    closer.stop();
+}
+
+void JourneyHarness::clickAndWatch(QPushButton& button, int* longestStallMs) {
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(50);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    sinceTick.start();
+    heartbeat.start();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    heartbeat.stop();
+    *longestStallMs = static_cast<int>(longest);
+}
+
+std::vector<OrderState> JourneyHarness::openOrders(const std::string& kind) {
+    std::vector<OrderState> open;
+    for (const OrderState& order : sim_->orders())
+        if (order.kind == kind && !order.rated)
+            open.push_back(order);
+    return open;
+}
+
+std::vector<std::string> column(const OrderRows& rows, int column) {
+    std::vector<std::string> texts;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        texts.push_back(rows.cellText(row, column));
+    return texts;
+}
+
+} // namespace quelbrin::test

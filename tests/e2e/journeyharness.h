@@ -1,0 +1,60 @@
+#pragma once
+// Drives the real program against the simulator as a seller would: through the window's own
+// buttons, lists and the pages in its browser.
+#include "app/session.h"
+#include "simulator.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPushButton;
+
+namespace quelbrin {
+
+class OrderListView;
+class OrderRows;
+
+namespace test {
+
+class JourneyHarness {
+public:
+    explicit JourneyHarness(const Scenario& scenario);
+    ~JourneyHarness();
+
+    Simulator& sim() { return *sim_; }
+    Session& session() { return *session_; }
+
+    std::string address() const;
+    std::string statusText() const;
+    std::string caption() const;
+    // Runs a script in the main browser's page and waits for its answer.
+    QVariant runScript(const QString& script);
+    bool waitForAddressContaining(const std::string& part, int ms = 20000);
+    bool waitForStatus(const std::string& text, int ms = 20000);
+
+    // Types the demo credentials into the sign-in form and sends it.
+    bool signIn();
+
+    OrderListView& list(bool bothUnrated) const;
+    void selectRow(OrderListView& list, int row);
+    void doubleClickRow(OrderListView& list, int row);
+    // Presses the right button over row; the box it opens is read and closed.
+    void rightPressRow(OrderListView& list, int row, QString* boxTitle, QString* boxText);
+
+    // Clicks a button and tracks, while its handler runs, the longest stretch without dispatched events.
+    void clickAndWatch(QPushButton& button, int* longestStallMs);
+
+    std::vector<OrderState> openOrders(const std::string& kind);
+
+private:
+    std::unique_ptr<Simulator> sim_;
+    std::unique_ptr<Session> session_;
+};
+
+std::vector<std::string> column(const OrderRows& rows, int column);
+
+} // namespace test
+} // namespace quelbrin
