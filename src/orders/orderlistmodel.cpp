@@ -23,7 +23,8 @@ int OrderListModel::columnCount(const QModelIndex& parent) const {
 QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !hasRow(index.row()))
         return {};
-    if (role == Qt::DisplayRole)
+    // The fixed column widths cut long order numbers and deal times; the tip shows them whole.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return QString::fromUtf8(table_.cellText(index.row(), index.column()));
     if (role == Qt::TextAlignmentRole)
         return index.column() == daysLeftColumn ? int(Qt::AlignRight | Qt::AlignVCenter)
@@ -61,7 +62,7 @@ void OrderListModel::setCellText(int row, int column, const std::string& text) {
         return;
     table_.setCellText(row, column, text);
     const QModelIndex cell = index(row, column);
-    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 int OrderListModel::findOrder(std::string_view orderNumber) const {

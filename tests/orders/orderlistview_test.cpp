@@ -117,6 +117,7 @@ void OrderListViewTest::rowOperationsKeepTheViewInStep() {
     rows.setCellText(1, 1, "买家甲");
     QCOMPARE(changed.count(), 1);
     QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("买家甲"));
+    QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("买家甲"));
     rows.setCellText(9, 1, "nobody");
     rows.setCellText(1, 7, "nowhere");
     QCOMPARE(changed.count(), 1);
