@@ -70,6 +70,20 @@ private:
             QVERIFY2(compareDealTimeTexts(deals[i - 1], deals[i]) <= 0, "rows are not in deal-time order");
     }
 
+    // Clicks the collect button of one kind and checks the list, the pages posted and the timers.
+    void collect(bool bothUnrated, int* longestStall) {
+        MainWindow& window = h_->session().mainWindow();
+        const DateTime from = currentDateTime();
+        h_->clickAndWatch(bothUnrated ? window.bothUnratedButton() : window.buyerRatedButton(), longestStall);
+        const DateTime to = currentDateTime();
+        QCOMPARE(h_->statusText(), std::string("全部未评价订单获取完毕"));
+        checkCollected(bothUnrated, from, to);
+        QCOMPARE(postedPages(bothUnrated ? "I_HAS_NOT_COMMENT" : "OTHER_HAS_COMMENT"),
+                 (std::vector<int>{1, 2}));
+        QCOMPARE(window.daysLeftTimer().period(), 60000);
+        QCOMPARE(window.keepAliveTimer().period(), 600000);
+    }
+
     std::vector<int> postedPages(const std::string& commentStatus) {
         std::vector<int> pages;
         for (const LoggedRequest& request : h_->sim().requestLog()) {
@@ -118,28 +132,14 @@ private Q_SLOTS:
     }
 
     void collectsTheOrdersNeitherSideRated() {
-        MainWindow& window = h_->session().mainWindow();
-        const DateTime from = currentDateTime();
         int longestStall = 0;
-        h_->clickAndWatch(window.bothUnratedButton(), &longestStall);
-        const DateTime to = currentDateTime();
-        QCOMPARE(h_->statusText(), std::string("全部未评价订单获取完毕"));
-        checkCollected(true, from, to);
-        QCOMPARE(postedPages("I_HAS_NOT_COMMENT"), (std::vector<int>{1, 2}));
-        QCOMPARE(window.daysLeftTimer().period(), 60000);
-        QCOMPARE(window.keepAliveTimer().period(), 600000);
+        collect(true, &longestStall);
         QVERIFY2(longestStall < 3000, qPrintable(QString::number(longestStall)));
     }
 
     void collectsTheOrdersTheBuyerRated() {
-        MainWindow& window = h_->session().mainWindow();
-        const DateTime from = currentDateTime();
         int longestStall = 0;
-        h_->clickAndWatch(window.buyerRatedButton(), &longestStall);
-        const DateTime to = currentDateTime();
-        QCOMPARE(h_->statusText(), std::string("全部未评价订单获取完毕"));
-        checkCollected(false, from, to);
-        QCOMPARE(postedPages("OTHER_HAS_COMMENT"), (std::vector<int>{1, 2}));
+        collect(false, &longestStall);
         // The first list is untouched by the second run.
         QCOMPARE(h_->list(true).rows().rowCount(), bothUnratedOrders);
     }

@@ -98,13 +98,14 @@ private Q_SLOTS:
             window_->activateWindow();
         }
         QWebEnginePage* page = browser->page();
-        QWidget* keys = browser->focusProxy();
-        QVERIFY(keys != nullptr);
         browser->setFocus();
-        QTRY_VERIFY(browser->hasFocus() || browser->isAncestorOf(QApplication::focusWidget()) ||
-                    QApplication::focusWidget() == keys);
+        QTRY_VERIFY(browser->focusProxy() != nullptr &&
+                    (browser->hasFocus() || browser->isAncestorOf(QApplication::focusWidget())));
         evaluate(page, QStringLiteral("document.getElementById('a').focus()"));
         QTRY_COMPARE_WITH_TIMEOUT(focusedId(page), QStringLiteral("a"), 10000);
+        // Taken only now: the engine may replace the widget that receives keys while a page starts.
+        QWidget* keys = browser->focusProxy();
+        QVERIFY(keys != nullptr);
 
         QTest::keyClicks(keys, QStringLiteral("hello"));
         QTRY_COMPARE_WITH_TIMEOUT(valueOf(page, "a"), QStringLiteral("hello"), 10000);
