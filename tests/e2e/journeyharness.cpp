@@ -139,6 +139,7 @@ std::vector<OrderState> JourneyHarness::openOrders(const std::string& kind) {
 
 std::vector<std::string> column(const OrderRows& rows, int column) {
     std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(rows.rowCount()));
     for (int row = 0; row < rows.rowCount(); ++row)
         texts.push_back(rows.cellText(row, column));
     return texts;
