@@ -16,5 +16,12 @@ if(NOT EXISTS "${QUELBRIN_TESTCA_DIR}/server.pem")
   execute_process(COMMAND ${OPENSSL_EXECUTABLE} x509 -req -in server.csr -CA ca.pem -CAkey ca.key
       -CAcreateserial -days 3650 -out server.pem -extfile server.ext ${_run})
 endif()
+# An impostor for the same names, signed by nobody we trust: tests show it is refused.
+if(NOT EXISTS "${QUELBRIN_TESTCA_DIR}/impostor.pem")
+  execute_process(COMMAND ${OPENSSL_EXECUTABLE} req -x509 -newkey rsa:2048 -nodes -days 3650
+      -keyout impostor.key -out impostor.pem -subj "/CN=*.market.test"
+      -addext "subjectAltName=DNS:market.test,DNS:*.market.test"
+      WORKING_DIRECTORY "${QUELBRIN_TESTCA_DIR}" OUTPUT_QUIET ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
 file(READ "${QUELBRIN_TESTCA_DIR}/ca.pem" QUELBRIN_TESTCA_PEM)
 file(READ "${QUELBRIN_TESTCA_DIR}/server.pem" QUELBRIN_TESTSERVER_PEM)

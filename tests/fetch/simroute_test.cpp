@@ -80,5 +80,18 @@ TEST(SimulatorRoute, TestHostsReachTheSimulatorPortsOverCheckedHttps) {
     EXPECT_EQ(text(readPage("http://rate.market.test/r")), "rate.market.test /r");
 }
 
+TEST(SimulatorRoute, ACertificateFromAnotherAuthorityIsRefused) {
+    if (!build::simulatorBuild)
+        GTEST_SKIP() << "only the simulator build routes the .test hosts";
+    ASSERT_TRUE(nobodyListensOn(build::simulatorHttpsPort)) << "another server holds the simulator's ports";
+    httplib::SSLServer impostor(QUELBRIN_TESTCA_DIR "/impostor.pem", QUELBRIN_TESTCA_DIR "/impostor.key");
+    ASSERT_TRUE(impostor.is_valid());
+    Listening https(impostor, build::simulatorHttpsPort);
+    ASSERT_TRUE(https.bound());
+
+    EXPECT_TRUE(fetchPage("https://trade.market.test/detail?id=1").empty());
+    EXPECT_TRUE(readPage("https://trade.market.test/detail?id=1").empty());
+}
+
 } // namespace
 } // namespace quelbrin
