@@ -50,7 +50,7 @@ private:
 
     void checkCollected(bool bothUnrated, DateTime from, DateTime to) {
         const OrderRows& rows = h_->list(bothUnrated).rows();
-        const auto expected = h_->openOrders(bothUnrated ? "bothUnrated" : "buyerRated");
+        const auto expected = h_->sim().openOrders(bothUnrated ? "bothUnrated" : "buyerRated");
         QCOMPARE(rows.rowCount(), static_cast<int>(expected.size()));
         for (const OrderState& order : expected) {
             const int row = rowOf(rows, order.number);

@@ -129,14 +129,6 @@ void JourneyHarness::clickAndWatch(QPushButton& button, int* longestStallMs) {
     *longestStallMs = static_cast<int>(longest);
 }
 
-std::vector<OrderState> JourneyHarness::openOrders(const std::string& kind) {
-    std::vector<OrderState> open;
-    for (const OrderState& order : sim_->orders())
-        if (order.kind == kind && !order.rated)
-            open.push_back(order);
-    return open;
-}
-
 std::vector<std::string> column(const OrderRows& rows, int column) {
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(rows.rowCount()));

@@ -47,8 +47,6 @@ public:
     // Clicks a button and tracks, while its handler runs, the longest stretch without dispatched events.
     void clickAndWatch(QPushButton& button, int* longestStallMs);
 
-    std::vector<OrderState> openOrders(const std::string& kind);
-
 private:
     std::unique_ptr<Simulator> sim_;
     std::unique_ptr<Session> session_;

@@ -23,7 +23,7 @@ private:
     // Every open order is listed once; each row shows its own deal time or none.
     int checkNothingLostNothingMisplaced(bool bothUnrated) {
         const OrderRows& rows = h_->list(bothUnrated).rows();
-        const auto expected = h_->openOrders(bothUnrated ? "bothUnrated" : "buyerRated");
+        const auto expected = h_->sim().openOrders(bothUnrated ? "bothUnrated" : "buyerRated");
         int missingDealTimes = 0;
         if (rows.rowCount() != static_cast<int>(expected.size()))
             return -1;

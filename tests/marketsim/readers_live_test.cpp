@@ -20,14 +20,6 @@ protected:
         seller = sim.credentials();
     }
 
-    std::vector<test::OrderState> listed(const char* kind) {
-        std::vector<test::OrderState> out;
-        for (auto& o : sim.orders())
-            if (o.kind == kind && !o.rated)
-                out.push_back(o);
-        return out;
-    }
-
     Simulator sim;
     MarketClient client;
     test::Credentials seller;
@@ -64,7 +56,7 @@ TEST_F(LivePages, QueryPagesGiveEveryOrderPairThenAShortLastPage) {
                 break;
             ASSERT_LT(page, 10);
         }
-        auto expected = listed(name);
+        auto expected = sim.openOrders(name);
         ASSERT_EQ(all.size(), expected.size()) << name;
         for (std::size_t i = 0; i < all.size(); ++i) {
             EXPECT_EQ(all[i].orderNumber, expected[i].number);
@@ -79,7 +71,7 @@ TEST_F(LivePages, DetailAddressesOfBothKindsGiveTheDealTime) {
     int row = 0;
     for (auto [kind, name] :
          {std::pair{QueryKind::bothUnrated, "bothUnrated"}, std::pair{QueryKind::buyerRated, "buyerRated"}}) {
-        for (const auto& o : listed(name)) {
+        for (const auto& o : sim.openOrders(name)) {
             auto r = client.get(orderDetailAddress(kind, ++row, o.number));
             ASSERT_EQ(r.status, 200);
             auto deal = readDealTime(r.body);
@@ -92,7 +84,7 @@ TEST_F(LivePages, DetailAddressesOfBothKindsGiveTheDealTime) {
 }
 
 TEST_F(LivePages, RatingResultTitlesTellSuccessFromFailure) {
-    auto open = listed("bothUnrated");
+    auto open = sim.openOrders("bothUnrated");
     auto target = std::find_if(open.begin(), open.end(), [](auto& o) { return !o.expired; });
     ASSERT_NE(target, open.end());
     auto form = client.get(ratingPageLink(target->number), true);

@@ -87,14 +87,6 @@ protected:
     // A client holding a session made through the control port.
     void signInQuietly() { client.addSessionCookie(sim.signIn()); }
 
-    std::vector<OrderState> listed(const std::string& kind) {
-        std::vector<OrderState> out;
-        for (auto& o : sim.orders())
-            if (o.kind == kind && !o.rated)
-                out.push_back(o);
-        return out;
-    }
-
     Simulator sim;
     MarketClient client;
     Credentials seller;
@@ -186,7 +178,7 @@ TEST_F(SimulatorTest, QueriesPageByFifteenAndFilterByCommentStatus) {
             seen.insert(seen.end(), numbers.begin(), numbers.end());
         }
         std::vector<std::string> expected;
-        for (const auto& o : listed(kind))
+        for (const auto& o : sim.openOrders(kind))
             expected.push_back(o.number);
         EXPECT_EQ(seen, expected) << kind; // newest deal first, each order once
     }
@@ -198,7 +190,7 @@ TEST_F(SimulatorTest, EachOrderNumberIsFollowedByItsBuyersNick) {
     for (int p = 1; p <= 3; ++p)
         pages += client.post(queryUrl, queryBody(false, p, seller.sellerId)).body;
     int emptyNicks = 0;
-    for (const auto& o : listed("bothUnrated")) {
+    for (const auto& o : sim.openOrders("bothUnrated")) {
         auto at = pages.find("data-orderid=\"" + o.number + "\"");
         ASSERT_NE(at, std::string::npos) << o.number;
         EXPECT_EQ(between(pages.substr(at), "data-nick=\"", "\""), o.buyerNick);
@@ -267,7 +259,7 @@ TEST_F(SimulatorTest, DetailPagesShowTheDealTimeUnlessTheScenarioLeftItOut) {
 
 TEST_F(SimulatorTest, RatingSucceedsOnceAndTheOrderLeavesItsQuery) {
     signInQuietly();
-    auto open = listed("buyerRated");
+    auto open = sim.openOrders("buyerRated");
     auto target = std::find_if(open.begin(), open.end(), [](const OrderState& o) { return !o.expired; });
     ASSERT_NE(target, open.end());
 
@@ -406,7 +398,7 @@ TEST_F(SimulatorTest, FaultsHitTheirRouteOnlyAfterAndAsOftenAsAsked) {
 TEST_F(SimulatorTest, EachFaultKindShowsAsTheClientSeesIt) {
     signInQuietly();
     const std::string route = "/trade/detail/trade_item_detail.htm";
-    const std::string number = listed("bothUnrated").front().number;
+    const std::string number = sim.openOrders("bothUnrated").front().number;
     const std::string url = detailUrl + number;
 
     struct Case {

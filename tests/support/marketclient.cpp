@@ -1,4 +1,5 @@
 #include "marketclient.h"
+#include "headernames.h"
 #include "simulator.h"
 
 #include <curl/curl.h>
@@ -35,15 +36,6 @@ std::size_t collectHeader(char* data, std::size_t size, std::size_t count, void*
         value.erase(0, 1);
     headers->emplace_back(line.substr(0, colon), value);
     return size * count;
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 std::string unescapeHtml(std::string s) {
@@ -87,10 +79,7 @@ std::string percentEncode(std::string_view text) {
 }
 
 std::optional<std::string> MarketResponse::header(std::string_view name) const {
-    for (const auto& [k, v] : headers)
-        if (sameLetters(k, name))
-            return v;
-    return std::nullopt;
+    return firstHeader(headers, name);
 }
 
 std::vector<std::string> MarketResponse::headerValues(std::string_view name) const {

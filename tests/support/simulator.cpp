@@ -1,4 +1,5 @@
 #include "simulator.h"
+#include "headernames.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -45,15 +46,6 @@ std::vector<std::pair<std::string, std::string>> pairs(const Json& j, const char
     return out;
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::optional<Json> parse(const std::string& body) {
     Json j = Json::parse(body, nullptr, false);
     if (j.is_discarded())
@@ -94,10 +86,7 @@ const char* faultKindName(FaultKind kind) {
 }
 
 std::optional<std::string> LoggedRequest::header(std::string_view name) const {
-    for (const auto& [k, v] : headers)
-        if (sameLetters(k, name))
-            return v;
-    return std::nullopt;
+    return firstHeader(headers, name);
 }
 
 std::optional<std::string> LoggedRequest::cookie(std::string_view name) const {
@@ -275,6 +264,14 @@ std::vector<LoggedRequest> Simulator::requestLog() {
         out.push_back(std::move(r));
     }
     return out;
+}
+
+std::vector<OrderState> Simulator::openOrders(std::string_view kind) {
+    std::vector<OrderState> open;
+    for (OrderState& order : orders())
+        if (order.kind == kind && !order.rated)
+            open.push_back(std::move(order));
+    return open;
 }
 
 std::vector<OrderState> Simulator::orders() {

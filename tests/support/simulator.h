@@ -114,6 +114,8 @@ public:
     std::vector<LoggedRequest> requestLog();
     bool clearLog();
     std::vector<OrderState> orders();
+    // The orders of one kind that still wait for the seller's rating, in the simulator's order.
+    std::vector<OrderState> openOrders(std::string_view kind);
     bool expireSessions();
     std::string signIn(); // a fresh session as a Cookie header value "name=value"
     Credentials credentials();
