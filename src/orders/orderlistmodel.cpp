@@ -1,5 +1,6 @@
 #include "orders/orderlistmodel.h"
 
+#include <QColor>
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -23,9 +24,15 @@ int OrderListModel::columnCount(const QModelIndex& parent) const {
 QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !hasRow(index.row()))
         return {};
+    const bool unread = index.column() == daysLeftColumn && table_.dealTimeUnread(index.row());
     // The fixed column widths cut long order numbers and deal times; the tip shows them whole.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        if (unread && table_.cellText(index.row(), daysLeftColumn).empty())
+            return QString::fromUtf8(dealTimeUnreadText.data(), qsizetype(dealTimeUnreadText.size()));
         return QString::fromUtf8(table_.cellText(index.row(), index.column()));
+    }
+    if (role == Qt::ForegroundRole && unread)
+        return QColor(0xc0, 0x39, 0x2b);
     if (role == Qt::TextAlignmentRole)
         return index.column() == daysLeftColumn ? int(Qt::AlignRight | Qt::AlignVCenter)
                                                 : int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -84,6 +91,18 @@ void OrderListModel::deleteRow(int row) {
     beginRemoveRows(QModelIndex(), row, row);
     table_.deleteRow(row);
     endRemoveRows();
+}
+
+void OrderListModel::setDealTimeUnread(int row, bool unread) {
+    if (!hasRow(row) || table_.dealTimeUnread(row) == unread)
+        return;
+    table_.setDealTimeUnread(row, unread);
+    const QModelIndex cell = index(row, daysLeftColumn);
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
+}
+
+bool OrderListModel::dealTimeUnread(int row) const {
+    return table_.dealTimeUnread(row);
 }
 
 int OrderListModel::selectedRow() const {

@@ -32,6 +32,8 @@ public:
     int insertOrder(int position, const std::string& orderNumber) override;
     void deleteRow(int row) override;
     int selectedRow() const override;
+    void setDealTimeUnread(int row, bool unread) override;
+    bool dealTimeUnread(int row) const override;
     void setRowValue(int row, std::int32_t value) override;
     void sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) override;
 

@@ -8,6 +8,8 @@ namespace quelbrin {
 
 enum OrderColumn : int { orderNumberColumn = 0, buyerAccountColumn = 1, dealTimeColumn = 2, daysLeftColumn = 3 };
 inline constexpr int orderColumnCount = 4;
+// What the days-left cell shows for a row whose deal time could not be read.
+inline constexpr std::string_view dealTimeUnreadText = "未取到";
 
 // The row operations of an order list. Rows count from 0 at the top; -1 is no row.
 // Reading a cell that does not exist gives the empty text; writing or deleting one changes nothing.
@@ -24,6 +26,9 @@ public:
     virtual int insertOrder(int position, const std::string& orderNumber) = 0;
     virtual void deleteRow(int row) = 0;
     virtual int selectedRow() const = 0;
+    // A row whose detail page could not be read, shown apart from one whose page has no deal time.
+    virtual void setDealTimeUnread(int row, bool unread) = 0;
+    virtual bool dealTimeUnread(int row) const = 0;
     virtual void setRowValue(int row, std::int32_t value) = 0;
     // Stable reorder; compare receives two row values and answers <0, 0 or >0.
     virtual void sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) = 0;

@@ -85,6 +85,17 @@ void OrderRowTable::deleteRow(int row) {
     }
 }
 
+void OrderRowTable::setDealTimeUnread(int row, bool unread) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    rows_[static_cast<std::size_t>(row)].dealTimeUnread = unread;
+}
+
+bool OrderRowTable::dealTimeUnread(int row) const {
+    return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].dealTimeUnread;
+}
+
 void OrderRowTable::setRowValue(int row, std::int32_t value) {
     if (row < 0 || row >= rowCount()) {
         return;

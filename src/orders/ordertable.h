@@ -14,6 +14,7 @@ struct OrderRow {
     std::string buyerAccount;
     std::string dealTimeText;
     std::string daysLeftText;
+    bool dealTimeUnread = false;
     std::int32_t rowValue = 0; // scratch space of the deal-time sort
 };
 
@@ -26,6 +27,8 @@ public:
     int insertOrder(int position, const std::string& orderNumber) override;
     void deleteRow(int row) override;
     int selectedRow() const override { return selected_; }
+    void setDealTimeUnread(int row, bool unread) override;
+    bool dealTimeUnread(int row) const override;
     void setRowValue(int row, std::int32_t value) override;
     void sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) override;
 
