@@ -20,6 +20,10 @@ std::string MainBrowserPort::currentAddress() const {
     return browser_.currentAddress();
 }
 
+bool MainBrowserPort::pageLoadSucceeded() const {
+    return browser_.pageLoadSucceeded();
+}
+
 std::string MainBrowserPort::pageHtml() const {
     state_.currentDocument = browser_.documentObject();
     return state_.currentDocument ? state_.currentDocument->html : std::string();

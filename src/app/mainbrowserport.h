@@ -17,6 +17,7 @@ public:
                           const std::string& headerText) override;
     std::string currentAddress() const override;
     std::string pageHtml() const override;
+    bool pageLoadSucceeded() const override;
 
 private:
     Browser& browser_;

@@ -11,8 +11,22 @@ namespace {
 // Detail, account and avatar pages travel outside the browser, with its cookies.
 class NetworkPageSource : public PageSource {
 public:
-    Bytes fetchPage(const std::string& url) override { return quelbrin::fetchPage(url); }
-    Bytes readPage(const std::string& url) override { return quelbrin::readPage(url); }
+    PageReply fetchPage(const std::string& url) override {
+        PageReply reply;
+        FetchOptions options;
+        options.statusOut = &reply.status;
+        options.addressOut = &reply.address;
+        reply.body = quelbrin::fetchPage(url, options);
+        return reply;
+    }
+    PageReply readPage(const std::string& url) override {
+        PageReply reply;
+        ReadOutcome outcome;
+        reply.body = quelbrin::readPage(url, &outcome);
+        reply.status = outcome.status;
+        reply.address = std::move(outcome.address);
+        return reply;
+    }
 };
 
 class ProgramFlow : public PageFlow {

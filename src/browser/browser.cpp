@@ -94,6 +94,11 @@ std::string Browser::pageHtml() const {
     return document ? document->html : std::string();
 }
 
+bool Browser::pageLoadSucceeded() const {
+    const auto document = documentObject();
+    return document && document->loaded;
+}
+
 std::string Browser::newWindowAddress() const {
     if (inNewWindowRequest_ && !requestedWindowUrl_.isEmpty())
         return toStd(requestedWindowUrl_);
@@ -125,13 +130,18 @@ void Browser::onLoadingChanged(const QWebEngineLoadingInfo& info) {
         info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
     const std::string address = addressText(info.url());
+    // The engine reports the server's status in its own domain, success included.
+    const bool errorStatus =
+        info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() >= 400;
+    const bool loaded =
+        info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage() && !errorStatus;
     QPointer<Browser> self(this);
     page()->runJavaScript(pagescripts::rootOuterHtml(), QWebEngineScript::ApplicationWorld,
-                          [self, address](const QVariant& html) {
+                          [self, address, loaded](const QVariant& html) {
                               if (!self)
                                   return;
                               self->document_ = std::make_shared<const PageDocument>(
-                                  PageDocument{address, toStd(html.toString())});
+                                  PageDocument{address, toStd(html.toString()), loaded});
                               const bool outer = self->inLoadHandler_;
                               self->inLoadHandler_ = true;
                               Q_EMIT self->pageLoaded();

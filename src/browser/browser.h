@@ -26,6 +26,7 @@ public:
                           const std::string& headerText) override;
     std::string currentAddress() const override;
     std::string pageHtml() const override;
+    bool pageLoadSucceeded() const override;
 
     // During a new-window request: the address the engine asked for; when it gives none, the link
     // the pointer is over (empty when it is over none).

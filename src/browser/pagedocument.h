@@ -8,6 +8,8 @@ namespace quelbrin {
 struct PageDocument {
     std::string address;
     std::string html;
+    // The load completed and the server answered no error status.
+    bool loaded = true;
 };
 
 } // namespace quelbrin

@@ -102,6 +102,18 @@ void applyCommonOptions(CURL* curl, const std::string& wireAddress) {
     }
 }
 
+int responseStatus(CURL* curl) {
+    long status = 0;
+    return curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK ? static_cast<int>(status)
+                                                                                : 0;
+}
+
+std::string effectiveAddress(CURL* curl) {
+    char* address = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &address);
+    return address ? std::string(address) : std::string();
+}
+
 ResponseCapture::ResponseCapture(CURL* curl) : curl_(curl) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);

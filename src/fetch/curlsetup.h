@@ -22,6 +22,10 @@ void attachCookieStore(CURL* curl);
 // the system's store.
 void applyCommonOptions(CURL* curl, const std::string& wireAddress);
 
+// The last response's HTTP status (0 for none) and the address it came from, after redirects.
+int responseStatus(CURL* curl);
+std::string effectiveAddress(CURL* curl);
+
 // True for the simulator's domain and its subdomains.
 bool isSimulatorHost(const std::string& host);
 

@@ -80,6 +80,8 @@ void FetchExchange::writeResult(const FetchResult& result) {
     writeText(result.marker);
     writeText(result.headers);
     writeBytes(result.body);
+    writeText(std::to_string(result.status));
+    writeText(result.address);
 }
 
 FetchResult FetchExchange::readResult() {
@@ -88,6 +90,16 @@ FetchResult FetchExchange::readResult() {
     result.marker = readText();
     result.headers = readText();
     result.body = readBytes();
+    const std::string status = readText();
+    result.status = 0;
+    for (const char c : status) {
+        if (c < '0' || c > '9' || result.status > 99999) {
+            result.status = 0;
+            break;
+        }
+        result.status = result.status * 10 + (c - '0');
+    }
+    result.address = readText();
     return result;
 }
 

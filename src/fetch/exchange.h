@@ -28,6 +28,9 @@ struct FetchResult {
     std::string marker{fetchResultMarker};
     std::string headers;
     Bytes body;
+    // After the record's own fields, so a reader that stops at the body still reads it.
+    int status = 0;      // the last response's HTTP status
+    std::string address; // where the body came from, after redirects
 };
 
 class FetchExchange {

@@ -96,6 +96,8 @@ FetchResult transfer(const FetchRequest& request, std::stop_token& stop) {
         return result;
     result.headers = std::move(capture.headers);
     result.body = std::move(capture.body);
+    result.status = responseStatus(handle);
+    result.address = effectiveAddress(handle);
     return result;
 }
 
@@ -121,6 +123,10 @@ std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop) {
 Bytes fetchPage(const std::string& url, const FetchOptions& options) {
     if (options.headersOut)
         options.headersOut->clear();
+    if (options.statusOut)
+        *options.statusOut = 0;
+    if (options.addressOut)
+        options.addressOut->clear();
     const ThreadHelper helper;
     const int seconds = options.timeoutSeconds == 0 ? defaultTimeoutSeconds : options.timeoutSeconds;
 
@@ -153,6 +159,10 @@ Bytes fetchPage(const std::string& url, const FetchOptions& options) {
         return {};
     if (options.headersOut)
         *options.headersOut = std::move(result.headers);
+    if (options.statusOut)
+        *options.statusOut = result.status;
+    if (options.addressOut)
+        *options.addressOut = std::move(result.address);
     return std::move(result.body);
 }
 

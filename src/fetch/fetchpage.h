@@ -19,6 +19,8 @@ struct FetchOptions {
     std::string body{};                // sent with a POST
     int timeoutSeconds = 0;            // 0 means 10 seconds; counted from the last user input
     std::string* headersOut = nullptr; // receives the response headers; empty after a failure
+    int* statusOut = nullptr;          // the last response's HTTP status; 0 after a failure
+    std::string* addressOut = nullptr; // where the body came from, after redirects; empty after a failure
 };
 
 // The response body, whatever the status; empty on failure, on an empty body and on time-out.

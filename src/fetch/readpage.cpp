@@ -64,7 +64,9 @@ CURL* processHandle() {
 
 } // namespace
 
-Bytes readPage(const std::string& address) {
+Bytes readPage(const std::string& address, ReadOutcome* outcome) {
+    if (outcome)
+        *outcome = {};
     if (address.empty())
         return {};
     const auto wire = requestAddress(address);
@@ -86,7 +88,12 @@ Bytes readPage(const std::string& address) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
-    curl_easy_perform(curl);
+    const CURLcode code = curl_easy_perform(curl);
+    if (outcome) {
+        // A broken read keeps its bytes but is no whole answer.
+        outcome->status = code == CURLE_OK ? responseStatus(curl) : 0;
+        outcome->address = effectiveAddress(curl);
+    }
     // The handle must not keep pointers to what ends with this read.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);

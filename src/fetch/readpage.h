@@ -7,8 +7,13 @@
 
 namespace quelbrin {
 
+struct ReadOutcome {
+    int status = 0;      // the last response's HTTP status; 0 when the read did not complete
+    std::string address; // where the body came from, after redirects
+};
+
 // The body as read, whatever the status, and the bytes read before a connection broke; empty when
 // nothing could be read or the address is empty or too long in one of its parts.
-Bytes readPage(const std::string& address);
+Bytes readPage(const std::string& address, ReadOutcome* outcome = nullptr);
 
 } // namespace quelbrin

@@ -8,7 +8,6 @@
 #include "orders/orderrows.h"
 
 #include <optional>
-#include <vector>
 
 namespace quelbrin {
 
@@ -30,17 +29,52 @@ private:
     bool& running_;
 };
 
+constexpr const char* signInAdvice = "登录已失效，请在浏览器中重新登录后再取";
+constexpr const char* verificationAdvice = "需要安全验证，请在浏览器中完成验证后再取";
+
+std::string count(int n) {
+    return std::to_string(n) + "单";
+}
+
 } // namespace
 
 void readOrderListPage(FlowContext& flow, OrderRows& list) {
     const std::string html = flow.browser.pageHtml();
-    if (mergeOrderListPage(html, list, [&flow] { flow.pump.processEvents(); }))
+    const QueryAnswer answer =
+        classifyQueryAnswer(flow.browser.currentAddress(), html, flow.browser.pageLoadSucceeded());
+    if (answer == QueryAnswer::result &&
+        mergeOrderListPage(html, list, [&flow] { flow.pump.processEvents(); }))
         flow.state.lastPageReached = 1;
+    flow.state.lastQueryAnswer = answer;
     ++flow.state.resultPagesRead;
 }
 
 std::string pageFailedText(int page) {
     return "第" + std::to_string(page) + "页订单号获取失败";
+}
+
+std::string runStatusText(const RunReport& report) {
+    const std::string unread = report.unread > 0 ? "，" + count(report.unread) + "成交时间未取到" : "";
+    const std::string noDeal = report.noDealTime > 0 ? "，" + count(report.noDealTime) + "无成交时间" : "";
+    const std::string barrier = report.detailBarrier == Barrier::signIn ? std::string("：") + signInAdvice
+                                : report.detailBarrier == Barrier::verification
+                                    ? std::string("：") + verificationAdvice
+                                    : std::string();
+    const std::string page = "第" + std::to_string(report.stoppedAtPage) + "页";
+    switch (report.pages) {
+    case RunReport::Pages::complete:
+        if (report.unread == 0)
+            return "全部未评价订单获取完毕，共" + count(report.listed) + noDeal;
+        return "已取" + count(report.listed) + unread + noDeal + barrier;
+    case RunReport::Pages::failed:
+        return pageFailedText(report.stoppedAtPage) + "，已取" + count(report.listed) + unread + noDeal +
+               barrier;
+    case RunReport::Pages::signIn:
+        return "已取" + count(report.listed) + "，" + page + "起未取到：" + signInAdvice;
+    case RunReport::Pages::verification:
+        return "已取" + count(report.listed) + "，" + page + "起未取到：" + verificationAdvice;
+    }
+    return {};
 }
 
 CollectionRun::CollectionRun(FlowContext& flow, QueryKind kind, OrderRows& list)
@@ -56,26 +90,38 @@ void CollectionRun::run() {
     state.lastPageReached = 0;
     flow_.controls.setTimerPeriod(Timer::keepAlive, 0);
     flow_.controls.setTimerPeriod(Timer::daysLeft, 0);
-    const int failedPage = collectPages();
-    readDealTimes();
-    finish(failedPage);
+    RunReport report;
+    collectPages(report);
+    readDealTimes(report);
+    finish(report);
 }
 
-int CollectionRun::collectPages() {
+void CollectionRun::collectPages(RunReport& report) {
     FlowState& state = flow_.state;
     int page = 0;
     while (state.lastPageReached == 0) {
         ++page;
-        flow_.controls.setStatusText(messagePart, "正在获取第" + std::to_string(page) + "页订单号");
-        const int readBefore = state.resultPagesRead;
-        if (!postQueryPage(page) || !awaitResultPage(readBefore)) {
-            // A page that comes after all must not be taken for another run's answer.
+        QueryAnswer answer = QueryAnswer::failed;
+        for (int attempt = 0; attempt <= pageRetries && answer == QueryAnswer::failed; ++attempt) {
+            if (attempt > 0)
+                flow_.pump.delayProcessingEvents(afterPostDelay);
+            flow_.controls.setStatusText(messagePart, (attempt == 0 ? "正在获取第" : "正在重新获取第") +
+                                                          std::to_string(page) + "页订单号");
+            const int readBefore = state.resultPagesRead;
+            answer = postQueryPage(page) ? awaitResultPage(readBefore) : QueryAnswer::failed;
+            // A page that comes after all must not be taken for the next post's answer.
             pendingFlag(state, kind_) = 0;
-            flow_.controls.setStatusText(messagePart, pageFailedText(page));
-            return page;
+        }
+        if (answer != QueryAnswer::result) {
+            report.pages = answer == QueryAnswer::signIn         ? RunReport::Pages::signIn
+                           : answer == QueryAnswer::verification ? RunReport::Pages::verification
+                                                                 : RunReport::Pages::failed;
+            report.stoppedAtPage = page;
+            if (report.pages == RunReport::Pages::failed)
+                flow_.controls.setStatusText(messagePart, pageFailedText(page));
+            return;
         }
     }
-    return 0;
 }
 
 bool CollectionRun::postQueryPage(int page) {
@@ -89,7 +135,7 @@ bool CollectionRun::postQueryPage(int page) {
     return accepted;
 }
 
-bool CollectionRun::awaitResultPage(int readBefore) {
+QueryAnswer CollectionRun::awaitResultPage(int readBefore) {
     if (kind_ == QueryKind::bothUnrated) {
         flow_.pump.delayProcessingEvents(afterPostDelay);
         flow_.pump.processEvents();
@@ -103,48 +149,92 @@ bool CollectionRun::awaitResultPage(int readBefore) {
         flow_.pump.delayProcessingEvents(pageWaitStep);
         waited += pageWaitStep;
     }
-    return flow_.state.resultPagesRead != readBefore;
+    return flow_.state.resultPagesRead != readBefore ? flow_.state.lastQueryAnswer : QueryAnswer::failed;
 }
 
-void CollectionRun::readDealTimes() {
-    const bool bothUnrated = kind_ == QueryKind::bothUnrated;
-    // The orders as they stand now: a sort or a rating while details are read must neither skip an
-    // order nor visit one twice.
-    std::vector<std::string> orders;
-    const int n = list_.rowCount();
-    orders.reserve(static_cast<std::size_t>(n));
-    for (int r = 0; r < n; ++r)
-        orders.push_back(list_.cellText(r, orderNumberColumn));
+void CollectionRun::readDealTimes(RunReport& report) {
+    // Deal times never change: only orders without one are read. The orders are taken as they stand
+    // now, so a sort or a rating meanwhile can neither skip an order nor visit one twice.
+    std::vector<Pending> pending;
+    for (int r = 0; r < list_.rowCount(); ++r)
+        if (list_.cellText(r, dealTimeColumn).empty())
+            pending.push_back({list_.cellText(r, orderNumberColumn), r + 1});
 
-    for (int j = 1; j <= n; ++j) {
-        const std::string& order = orders[static_cast<std::size_t>(j - 1)];
-        if (list_.findOrder(order) == -1)
-            continue; // rated and removed meanwhile
-        flow_.controls.setStatusText(messagePart, "正在获取订单号" + order + "的成交时间");
-        const std::string address = orderDetailAddress(kind_, j, order);
-        const Bytes bytes = bothUnrated ? flow_.pages.fetchPage(address) : flow_.pages.readPage(address);
-        const std::string text = utf8ToLocalText(bytes);
-        if (bothUnrated)
-            flow_.pump.processEvents();
-        if (const std::optional<std::string> deal = readDealTime(text)) {
-            // Written to the row that holds this order now, if any.
-            const int row = list_.findOrder(order);
-            if (row != -1) {
-                list_.setCellText(row, dealTimeColumn, *deal);
-                list_.setCellText(row, daysLeftColumn, formatDaysLeft(parseDateTime(*deal), flow_.now()));
-            }
+    // After a sign-in or check page every read would fail the same way.
+    if (report.pages == RunReport::Pages::signIn || report.pages == RunReport::Pages::verification) {
+        markUnread(pending, 0, report);
+        return;
+    }
+    // Reads that failed get one more try at the end, at the same pace.
+    std::vector<Pending> failed;
+    if (readEach(pending, failed, report) && !failed.empty()) {
+        std::vector<Pending> failedAgain;
+        readEach(failed, failedAgain, report);
+        failed = std::move(failedAgain);
+    }
+    markUnread(failed, 0, report);
+}
+
+bool CollectionRun::readEach(const std::vector<Pending>& items, std::vector<Pending>& failed,
+                             RunReport& report) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DetailAnswer answer = readDealTime(items[i], report);
+        if (answer == DetailAnswer::signIn || answer == DetailAnswer::verification) {
+            report.detailBarrier = answer == DetailAnswer::signIn ? Barrier::signIn : Barrier::verification;
+            markUnread(items, i, report);
+            return false;
         }
-        if (bothUnrated)
-            flow_.pump.delayProcessingEvents(pauseAfterOrder);
+        if (answer == DetailAnswer::failed)
+            failed.push_back(items[i]);
+    }
+    return true;
+}
+
+DetailAnswer CollectionRun::readDealTime(const Pending& item, RunReport& report) {
+    const bool bothUnrated = kind_ == QueryKind::bothUnrated;
+    if (list_.findOrder(item.order) == -1)
+        return DetailAnswer::dealTime; // rated and removed meanwhile: nothing left to read
+    flow_.controls.setStatusText(messagePart, "正在获取订单号" + item.order + "的成交时间");
+    const std::string address = orderDetailAddress(kind_, item.rowNumber, item.order);
+    const PageReply reply = bothUnrated ? flow_.pages.fetchPage(address) : flow_.pages.readPage(address);
+    const std::string text = utf8ToLocalText(reply.body);
+    if (bothUnrated)
+        flow_.pump.processEvents();
+    const DetailAnswer answer = classifyDetailAnswer(reply.address, reply.status, text);
+    // Written to the row that holds this order now, if any.
+    const int row = list_.findOrder(item.order);
+    if (row != -1 && (answer == DetailAnswer::dealTime || answer == DetailAnswer::noDealTime)) {
+        list_.setDealTimeUnread(row, false);
+        if (const std::optional<std::string> deal = quelbrin::readDealTime(text)) {
+            list_.setCellText(row, dealTimeColumn, *deal);
+            list_.setCellText(row, daysLeftColumn, formatDaysLeft(parseDateTime(*deal), flow_.now()));
+        } else {
+            ++report.noDealTime;
+        }
+    }
+    if (bothUnrated)
+        flow_.pump.delayProcessingEvents(pauseAfterOrder);
+    return answer;
+}
+
+void CollectionRun::markUnread(const std::vector<Pending>& items, std::size_t from, RunReport& report) {
+    for (std::size_t i = from; i < items.size(); ++i) {
+        const int row = list_.findOrder(items[i].order);
+        if (row == -1)
+            continue;
+        list_.setDealTimeUnread(row, true);
+        ++report.unread;
     }
 }
 
-void CollectionRun::finish(int failedPage) {
-    flow_.controls.setStatusText(messagePart, failedPage == 0 ? std::string("全部未评价订单获取完毕")
-                                                              : pageFailedText(failedPage));
+void CollectionRun::finish(RunReport& report) {
+    report.listed = list_.rowCount();
+    flow_.controls.setStatusText(messagePart, runStatusText(report));
     if (kind_ == QueryKind::bothUnrated)
         flow_.pump.processEvents();
     sortByDealTime(list_, dealTimeColumn);
+    // Rows kept from earlier runs were not read again; their days left move on all the same.
+    refreshDaysLeft(list_, flow_.now());
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
     flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
 }

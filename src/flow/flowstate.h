@@ -1,5 +1,6 @@
 #pragma once
 #include "fetch/bytes.h"
+#include "market/answers.h"
 
 #include <string>
 
@@ -20,6 +21,7 @@ struct FlowState {
     Bytes avatarImage;
     // Result pages read so far; a collection run waits for this to move past the page it posted.
     int resultPagesRead = 0;
+    QueryAnswer lastQueryAnswer = QueryAnswer::failed;
     bool collectionRunning = false;
 };
 

@@ -4,6 +4,7 @@
 #include "flow/collectionrun.h"
 #include "flow/identity.h"
 #include "market/addresses.h"
+#include "market/answers.h"
 #include "market/readers.h"
 #include "orders/ordering.h"
 #include "orders/orderrows.h"
@@ -21,23 +22,29 @@ void PageFlow::onPageLoaded() {
     FlowState& state = flow_.state;
     const std::string key = stripScheme(flow_.browser.currentAddress());
     if (key == accountPageKey()) {
-        const Bytes body = flow_.pages.fetchPage(flow_.browser.currentAddress());
+        const Bytes body = flow_.pages.fetchPage(flow_.browser.currentAddress()).body;
         pickUpSellerIdentity(flow_, utf8ToLocalText(body));
-        flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
+        // A run stopped it and restarts it at its end; a tick now would move the browser mid-run.
+        if (!state.collectionRunning)
+            flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
     } else if (state.firstLoad == 1 && key == soldOrdersKey()) {
         state.firstLoad = 0;
         flow_.pump.processEvents();
         flow_.browser.navigate(accountPageAddress());
-    } else if (state.bothUnratedPending == 1) {
-        // Whatever page came, it is the answer to the posted query.
+    } else if (state.bothUnratedPending == 1 && answersQuery()) {
         state.bothUnratedPending = 0;
         readOrderListPage(flow_, bothUnratedList_);
-    } else if (state.buyerRatedPending == 1) {
+    } else if (state.buyerRatedPending == 1 && answersQuery()) {
         state.buyerRatedPending = 0;
         readOrderListPage(flow_, buyerRatedList_);
     } else if (key == ratingResultKey()) {
         showRatingResult();
     }
+}
+
+bool PageFlow::answersQuery() const {
+    // A page the seller opened while the query was under way is not its answer.
+    return mayAnswerQuery(flow_.browser.currentAddress(), flow_.browser.pageHtml());
 }
 
 void PageFlow::showRatingResult() {

@@ -38,6 +38,7 @@ public:
 private:
     OrderRows& listOf(ListId list);
     void showRatingResult();
+    bool answersQuery() const;
 
     FlowContext flow_;
     OrderRows& bothUnratedList_;

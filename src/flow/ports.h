@@ -20,6 +20,9 @@ public:
     virtual std::string currentAddress() const = 0;
     // The outer HTML of the document's root element, as it stood when the load completed.
     virtual std::string pageHtml() const = 0;
+    // Inside a page-loaded handler: false when the load failed (an engine error page) or the server
+    // answered an error status.
+    virtual bool pageLoadSucceeded() const = 0;
 };
 
 enum class Button { bothUnrated, buyerRated, ratingManager };
@@ -51,13 +54,19 @@ public:
     virtual void delayProcessingEvents(int milliseconds) = 0;
 };
 
+struct PageReply {
+    Bytes body;
+    int status = 0;      // HTTP status of the last response; 0 when no whole answer came
+    std::string address; // where the body came from, after redirects
+};
+
 class PageSource {
 public:
     virtual ~PageSource() = default;
-    // On a worker, waiting with events dispatched; empty on failure or time-out.
-    virtual Bytes fetchPage(const std::string& url) = 0;
-    // On the calling thread; empty (or what was read before a break) on failure.
-    virtual Bytes readPage(const std::string& url) = 0;
+    // On a worker, waiting with events dispatched; an empty body on failure or time-out.
+    virtual PageReply fetchPage(const std::string& url) = 0;
+    // On the calling thread; an empty body (or what was read before a break) on failure.
+    virtual PageReply readPage(const std::string& url) = 0;
 };
 
 } // namespace quelbrin

@@ -23,10 +23,22 @@ TEST(FetchExchange, RequestIsEightZeroTerminatedTexts) {
     EXPECT_EQ(exchange.data(), bytesOf("Tarnlic\0https://i.market.test/my_taobao.htm\0GET\0\0\0\0r\0\0"s));
 }
 
-TEST(FetchExchange, ResultIsMarkerHeadersLengthAndBody) {
+TEST(FetchExchange, ResultIsMarkerHeadersLengthAndBodyThenStatusAndAddress) {
     FetchExchange exchange;
-    exchange.writeResult({std::string(fetchResultMarker), "HTTP/1.1 200 OK\r\n", bytesOf("a\0b"s)});
-    EXPECT_EQ(exchange.data(), bytesOf("Tarnlic_OK\0HTTP/1.1 200 OK\r\n\0\x03\0\0\0a\0b"s));
+    exchange.writeResult(
+        {std::string(fetchResultMarker), "HTTP/1.1 200 OK\r\n", bytesOf("a\0b"s), 200, "https://x/y"});
+    EXPECT_EQ(exchange.data(), bytesOf("Tarnlic_OK\0HTTP/1.1 200 OK\r\n\0\x03\0\0\0a\0b200\0https://x/y\0"s));
+}
+
+TEST(FetchExchange, ResultWithoutStatusReadsStatusZero) {
+    FetchExchange exchange;
+    exchange.assign(bytesOf("Tarnlic_OK\0h\0\x01\0\0\0a"s));
+    const FetchResult result = exchange.readResult();
+    EXPECT_EQ(result.body, bytesOf("a"s));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.address, "");
+    exchange.assign(bytesOf("Tarnlic_OK\0h\0\x01\0\0\0a2x0\0"s));
+    EXPECT_EQ(exchange.readResult().status, 0);
 }
 
 TEST(FetchExchange, RecordsRoundTrip) {
@@ -48,11 +60,13 @@ TEST(FetchExchange, RecordsRoundTrip) {
         body[i] = static_cast<std::uint8_t>(i * 7);
     }
     // The worker replaces the request by its result at the start of the stream.
-    exchange.writeResult({"Tarnlic_OK", "h: 1", body});
+    exchange.writeResult({"Tarnlic_OK", "h: 1", body, 404, "https://login.market.test/a"});
     const FetchResult result = exchange.readResult();
     EXPECT_EQ(result.marker, "Tarnlic_OK");
     EXPECT_EQ(result.headers, "h: 1");
     EXPECT_EQ(result.body, body);
+    EXPECT_EQ(result.status, 404);
+    EXPECT_EQ(result.address, "https://login.market.test/a");
 }
 
 TEST(FetchExchange, EmptyOrClearedStreamReadsEmpty) {

@@ -150,7 +150,7 @@ TEST_P(Run, ThreePagesAreMergedTimedSortedAndTheTimersRestarted) {
     std::vector<std::string> status{"正在获取第1页订单号", "正在获取第2页订单号", "正在获取第3页订单号"};
     for (const std::string& order : merged)
         status.push_back("正在获取订单号" + order + "的成交时间");
-    status.push_back("全部未评价订单获取完毕");
+    status.push_back("全部未评价订单获取完毕，共37单，1单无成交时间");
     EXPECT_EQ(rig.controls.statusTexts, status);
 
     // The rows: each order once with its buyer and deal time, sorted by deal time, undated on top.
@@ -198,6 +198,7 @@ struct EndCase {
     std::vector<int> sizes;
     std::size_t posts;
     int rows;
+    const char* status;
 };
 
 class PageLoopEnd : public ::testing::TestWithParam<EndCase> {};
@@ -211,23 +212,105 @@ TEST_P(PageLoopEnd, ThePageThatEndsTheLoop) {
     EXPECT_EQ(rig.browser.posts.size(), c.posts);
     EXPECT_EQ(rig.bothList.rowCount(), c.rows);
     EXPECT_EQ(rig.pages.fetched.size(), std::size_t(c.rows));
-    EXPECT_EQ(rig.controls.lastStatus(), "全部未评价订单获取完毕");
+    EXPECT_EQ(rig.controls.lastStatus(), c.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PageLoopEnd,
-                         ::testing::Values(EndCase{"fourteen", {14}, 1, 14},
-                                           EndCase{"fifteenThenNone", {15, 0}, 2, 15},
-                                           EndCase{"emptyFirstPage", {0}, 1, 0}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PageLoopEnd,
+    ::testing::Values(EndCase{"fourteen", {14}, 1, 14, "全部未评价订单获取完毕，共14单，1单无成交时间"},
+                      EndCase{
+                          "fifteenThenNone", {15, 0}, 2, 15, "全部未评价订单获取完毕，共15单，1单无成交时间"},
+                      EndCase{"emptyFirstPage", {0}, 1, 0, "全部未评价订单获取完毕，共0单"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
-TEST(Run, APageWithoutOrderBlockEndsTheLoop) {
+TEST(Run, ASignInPageStopsThePagesKeepsWhatCameAndReadsNoDetail) {
+    Rig rig;
+    Market market(rig, QueryKind::bothUnrated, {15, 15, 7});
+    market.serveDetails(37);
+    rig.browser.onPost = [&](const Post& post) {
+        if (pageNumOf(post.body) == 1)
+            return market.answer(post);
+        rig.pump.after(200, [&] {
+            rig.browser.load("https://login.market.test/member/login.jhtml?redirectURL=x",
+                             "<html>sign in</html>");
+        });
+    };
+    rig.flow.onBothUnratedClicked();
+    EXPECT_EQ(rig.browser.posts.size(), 2u);
+    EXPECT_EQ(rig.bothList.rowCount(), 15);
+    EXPECT_TRUE(rig.pages.fetched.empty());
+    for (int r = 0; r < 15; ++r)
+        EXPECT_TRUE(rig.bothList.dealTimeUnread(r));
+    EXPECT_EQ(rig.controls.lastStatus(), "已取15单，第2页起未取到：登录已失效，请在浏览器中重新登录后再取");
+    EXPECT_EQ(rig.controls.periods[Timer::keepAlive], keepAlivePeriod);
+}
+
+TEST(Run, AVerificationPageStopsThePagesAndSaysSo) {
     Rig rig;
     rig.browser.onPost = [&](const Post&) {
-        rig.pump.after(200, [&] { rig.browser.load("https://login.market.test/", "<html>sign in</html>"); });
+        rig.pump.after(200, [&] {
+            rig.browser.load("https://trade.market.test/_____tmd_____/punish?x=1", "<html>slide</html>");
+        });
     };
     rig.flow.onBothUnratedClicked();
     EXPECT_EQ(rig.browser.posts.size(), 1u);
-    EXPECT_EQ(rig.controls.lastStatus(), "全部未评价订单获取完毕");
+    EXPECT_EQ(rig.controls.lastStatus(), "已取0单，第1页起未取到：需要安全验证，请在浏览器中完成验证后再取");
+}
+
+// A page that is neither a result nor a sign-in page is posted again, at most twice more.
+struct RetryCase {
+    const char* name;
+    int badAnswers;  // how many times page 2 comes back wrong before it comes right
+    bool loadFailed; // as an engine error page or error status, else as a page without order block
+    std::size_t posts;
+    int rows;
+    const char* status;
+};
+
+class PageRetry : public ::testing::TestWithParam<RetryCase> {};
+
+TEST_P(PageRetry, ABadPageIsPostedAgain) {
+    const RetryCase& c = GetParam();
+    Rig rig;
+    Market market(rig, QueryKind::bothUnrated, {15, 15, 7});
+    market.serveDetails(37);
+    int bad = c.badAnswers;
+    rig.browser.onPost = [&](const Post& post) {
+        if (pageNumOf(post.body) != 2 || bad-- <= 0)
+            return market.answer(post);
+        const std::string address = post.address;
+        rig.pump.after(200, [&rig, &c, address] {
+            rig.browser.load(address, c.loadFailed ? resultPage({{"1", "x"}}) : "<html>500</html>",
+                             !c.loadFailed);
+        });
+    };
+    rig.flow.onBothUnratedClicked();
+    EXPECT_EQ(rig.browser.posts.size(), c.posts);
+    EXPECT_EQ(rig.bothList.rowCount(), c.rows);
+    EXPECT_EQ(rig.bothList.findOrder("1"), -1);
+    EXPECT_EQ(rig.controls.lastStatus(), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PageRetry,
+                         ::testing::Values(RetryCase{"truncatedOnce", 1, false, 4, 37,
+                                                     "全部未评价订单获取完毕，共37单，1单无成交时间"},
+                                           RetryCase{"engineErrorTwice", 2, true, 5, 37,
+                                                     "全部未评价订单获取完毕，共37单，1单无成交时间"},
+                                           RetryCase{"errorThreeTimes", 3, true, 4, 15,
+                                                     "第2页订单号获取失败，已取15单，1单无成交时间"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Run, APageTheSellerOpensMeanwhileIsNotTheAnswer) {
+    Rig rig;
+    Market market(rig, QueryKind::bothUnrated, {15, 7});
+    market.latency = 3000;
+    market.serveDetails(22);
+    // The seller opens the rating manager while page 1 is on its way; then the answer arrives.
+    rig.pump.at(1500, [&] { rig.browser.load("https://rate.market.test/myRate.htm", resultPage({})); });
+    rig.flow.onBothUnratedClicked();
+    EXPECT_EQ(market.postedPages, (std::vector<int>{1, 2}));
+    EXPECT_EQ(rig.bothList.rowCount(), 22);
+    EXPECT_EQ(rig.controls.lastStatus(), "全部未评价订单获取完毕，共22单，1单无成交时间");
 }
 
 TEST(Run, ASlowPageIsWaitedForNotSkipped) {
@@ -238,7 +321,7 @@ TEST(Run, ASlowPageIsWaitedForNotSkipped) {
     rig.flow.onBothUnratedClicked();
     EXPECT_EQ(market.postedPages, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(rig.bothList.rowCount(), 37);
-    EXPECT_EQ(rig.controls.lastStatus(), "全部未评价订单获取完毕");
+    EXPECT_EQ(rig.controls.lastStatus(), "全部未评价订单获取完毕，共37单，1单无成交时间");
     // Each page: the second after the post, then short steps until it came.
     const std::vector<int> onePage{1000, 100, 100, 100, 100, 100};
     const std::vector<int> firstWaits(rig.pump.delays().begin(), rig.pump.delays().begin() + 6);
@@ -258,11 +341,12 @@ TEST(Run, APageThatNeverComesEndsTheLoopAndSaysWhichPage) {
     };
     rig.flow.onBothUnratedClicked();
 
-    EXPECT_EQ(market.postedPages, (std::vector<int>{1, 2}));
+    EXPECT_EQ(market.postedPages, (std::vector<int>{1, 2, 2, 2}));
     ASSERT_TRUE(postedAt);
-    EXPECT_EQ(rig.controls.statusTexts.at(2), "第2页订单号获取失败");
-    EXPECT_EQ(rig.controls.lastStatus(), "第2页订单号获取失败");
-    // Gave up after thirty seconds of (virtual) waiting, not before.
+    EXPECT_EQ(rig.controls.statusTexts.at(2), "正在重新获取第2页订单号");
+    EXPECT_EQ(rig.controls.statusTexts.at(4), "第2页订单号获取失败");
+    EXPECT_EQ(rig.controls.lastStatus(), "第2页订单号获取失败，已取15单，1单无成交时间");
+    // Gave up after thirty seconds of (virtual) waiting for the last post, not before.
     const int detailTime = 15 * 1000;
     EXPECT_EQ(rig.pump.now() - *postedAt - detailTime, CollectionRun::pageWaitLimit);
     // What did come is kept and timed; the timers run again.
@@ -280,8 +364,8 @@ TEST(Run, ARefusedPostEndsTheLoopAtOnce) {
     Rig rig;
     rig.browser.acceptPosts = false;
     rig.flow.onBuyerRatedClicked();
-    EXPECT_EQ(rig.browser.posts.size(), 1u);
-    EXPECT_EQ(rig.controls.lastStatus(), "第1页订单号获取失败");
+    EXPECT_EQ(rig.browser.posts.size(), 3u);
+    EXPECT_EQ(rig.controls.lastStatus(), "第1页订单号获取失败，已取0单");
     EXPECT_LT(rig.pump.now(), CollectionRun::pageWaitLimit);
     EXPECT_EQ(rig.state.buyerRatedPending, 0);
 }
@@ -320,15 +404,82 @@ TEST(Run, AnOrderRatedDuringTheDetailLoopIsNotLookedUp) {
         EXPECT_EQ(row.dealTimeText, dealTimeOf(std::stoi(row.orderNumber) - 31000)) << row.orderNumber;
 }
 
-TEST(Run, OrdersFromAnEarlierRunAreTimedAgain) {
+TEST(Run, OrdersThatHaveADealTimeAreNotReadAgain) {
     Rig rig;
-    rig.bothList.insertOrder(0, orderNumber(4));
-    rig.bothList.setCellText(0, dealTimeColumn, "2000-01-01 00:00:00");
     Market market(rig, QueryKind::bothUnrated, {6});
     market.serveDetails(6);
     rig.flow.onBothUnratedClicked();
+    ASSERT_EQ(rig.pages.fetched.size(), 6u);
+
+    // Collecting again reads only the order whose page showed no deal time.
+    rig.pages.fetched.clear();
+    rig.now = makeDateTime(2024, 5, 21, 12, 0, 0);
+    rig.flow.onBothUnratedClicked();
+    ASSERT_EQ(rig.pages.fetched.size(), 0u); // order 11 is not among the six
     EXPECT_EQ(rig.bothList.rowCount(), 6);
-    EXPECT_EQ(rig.bothList.cellText(rig.bothList.findOrder(orderNumber(4)), dealTimeColumn), dealTimeOf(4));
+    // Days left still move on with the clock.
+    EXPECT_EQ(rig.bothList.cellText(rig.bothList.findOrder(orderNumber(5)), daysLeftColumn), "9.0天");
+}
+
+TEST(Run, FailedDetailReadsAreRetriedOnceAtTheEndAndTheRestMarked) {
+    Rig rig;
+    Market market(rig, QueryKind::bothUnrated, {5});
+    market.serveDetails(5);
+    const auto failing = [&](int order) {
+        const std::string address = orderDetailAddress(QueryKind::bothUnrated, 5 - order, orderNumber(order));
+        return address;
+    };
+    // Order 1 fails once (a 500 page), order 3 twice (nothing comes back).
+    rig.pages.replies[failing(1)] = {{Bytes{'x'}, 500, failing(1)}};
+    rig.pages.replies[failing(3)] = {{Bytes(), 0, failing(3)}, {Bytes(), 0, failing(3)}};
+    rig.flow.onBothUnratedClicked();
+
+    EXPECT_EQ(rig.pages.fetched.size(), 7u);
+    EXPECT_EQ(rig.pages.fetched[5], failing(3)); // retried after the first pass, in its order
+    EXPECT_EQ(rig.pages.fetched[6], failing(1));
+    EXPECT_EQ(rig.bothList.cellText(rig.bothList.findOrder(orderNumber(1)), dealTimeColumn), dealTimeOf(1));
+    EXPECT_TRUE(rig.bothList.dealTimeUnread(rig.bothList.findOrder(orderNumber(3))));
+    EXPECT_FALSE(rig.bothList.dealTimeUnread(rig.bothList.findOrder(orderNumber(1))));
+    EXPECT_EQ(rig.bothList.findOrder(orderNumber(3)), 0); // unread rows stay on top
+    EXPECT_EQ(rig.controls.lastStatus(), "已取5单，1单成交时间未取到");
+
+    // The next run reads only that row, and the mark goes once it is read.
+    rig.pages.fetched.clear();
+    rig.flow.onBothUnratedClicked();
+    EXPECT_EQ(rig.pages.fetched.size(), 1u);
+    EXPECT_FALSE(rig.bothList.dealTimeUnread(rig.bothList.findOrder(orderNumber(3))));
+    EXPECT_EQ(rig.controls.lastStatus(), "全部未评价订单获取完毕，共5单");
+}
+
+TEST(Run, ASignInPageAmongTheDetailsStopsTheReadingAndMarksTheRest) {
+    Rig rig;
+    Market market(rig, QueryKind::buyerRated, {6});
+    market.serveDetails(6);
+    const std::string third = orderDetailAddress(QueryKind::buyerRated, 3, orderNumber(3));
+    rig.pages.replies[third] = {{Bytes{'<', 'p', '>'}, 200, "https://login.market.test/member/login.jhtml"}};
+    rig.flow.onBuyerRatedClicked();
+    EXPECT_EQ(rig.pages.read.size(), 3u);
+    int unread = 0;
+    for (int r = 0; r < 6; ++r)
+        unread += rig.bothList.dealTimeUnread(r) || rig.buyerList.dealTimeUnread(r) ? 1 : 0;
+    EXPECT_EQ(unread, 4);
+    EXPECT_EQ(rig.controls.lastStatus(),
+              "已取6单，4单成交时间未取到：登录已失效，请在浏览器中重新登录后再取");
+}
+
+TEST(Run, TheKeepAliveStaysStoppedWhenTheAccountPageLoadsDuringARun) {
+    Rig rig;
+    Market market(rig, QueryKind::bothUnrated, {3});
+    market.serveDetails(3);
+    std::optional<int> periodAfterAccountPage;
+    rig.pump.at(1500, [&] {
+        rig.browser.load("https://" + accountPageKey(), "<html></html>");
+        periodAfterAccountPage = rig.controls.periods[Timer::keepAlive];
+    });
+    rig.flow.onBothUnratedClicked();
+    ASSERT_TRUE(periodAfterAccountPage);
+    EXPECT_EQ(*periodAfterAccountPage, 0);
+    EXPECT_EQ(rig.controls.periods[Timer::keepAlive], keepAlivePeriod);
 }
 
 TEST(Run, AClickOnACollectButtonDuringARunIsRefused) {
@@ -347,8 +498,8 @@ TEST(Run, AClickOnACollectButtonDuringARunIsRefused) {
     EXPECT_EQ(rig.buyerList.rowCount(), 0);
 
     // Once it is over, the next click runs.
-    rig.browser.onPost = [&](const Post&) {
-        rig.pump.after(100, [&] { rig.browser.load("https://x/", resultPage({})); });
+    rig.browser.onPost = [&](const Post& post) {
+        rig.pump.after(100, [&rig, address = post.address] { rig.browser.load(address, resultPage({})); });
     };
     rig.flow.onBuyerRatedClicked();
     EXPECT_EQ(rig.browser.posts.size(), 3u);

@@ -70,10 +70,12 @@ public:
     bool acceptPosts = true;
     std::function<void(const Post&)> onPost; // lets a test answer a post with a page later
 
-    // A completed load of address showing html, as the browser reports it.
-    void load(std::string address, std::string html) {
+    // A completed load of address showing html, as the browser reports it; loaded false for a
+    // failed load or an error status.
+    void load(std::string address, std::string html, bool loaded = true) {
         address_ = std::move(address);
         html_ = std::move(html);
+        loaded_ = loaded;
         handlers->onPageLoaded();
     }
 
@@ -87,10 +89,12 @@ public:
     }
     std::string currentAddress() const override { return address_; }
     std::string pageHtml() const override { return html_; }
+    bool pageLoadSucceeded() const override { return loaded_; }
 
 private:
     std::string address_;
     std::string html_;
+    bool loaded_ = true;
 };
 
 class FakeControls : public ControlsPort {
@@ -138,26 +142,35 @@ public:
 
 class FakePages : public PageSource {
 public:
-    std::map<std::string, std::string> pages; // address -> body
+    std::map<std::string, std::string> pages; // address -> body, answered with status 200
     std::vector<std::string> fetched;
     std::vector<std::string> read;
     std::function<void(const std::string&)> whileFetching; // events that run inside the fetch's wait
+    // Answers of its own for an address, used before pages; consumed one per read.
+    std::map<std::string, std::vector<PageReply>> replies;
 
-    Bytes fetchPage(const std::string& url) override {
+    PageReply fetchPage(const std::string& url) override {
         fetched.push_back(url);
         if (whileFetching)
             whileFetching(url);
         return answer(url);
     }
-    Bytes readPage(const std::string& url) override {
+    PageReply readPage(const std::string& url) override {
         read.push_back(url);
         return answer(url);
     }
 
 private:
-    Bytes answer(const std::string& url) const {
+    PageReply answer(const std::string& url) {
+        if (auto queued = replies.find(url); queued != replies.end() && !queued->second.empty()) {
+            PageReply reply = queued->second.front();
+            queued->second.erase(queued->second.begin());
+            return reply;
+        }
         const auto found = pages.find(url);
-        return found == pages.end() ? Bytes() : Bytes(found->second.begin(), found->second.end());
+        if (found == pages.end())
+            return {Bytes(), 0, url};
+        return {Bytes(found->second.begin(), found->second.end()), 200, url};
     }
 };
 

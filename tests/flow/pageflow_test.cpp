@@ -60,10 +60,11 @@ std::vector<DispatchCase> dispatchCases() {
         {"first load keeps a pending flag", sold, 1, 1, 0, {}, {accountPageAddress()}, 0, 1, 0, 0, 0, 0},
         {"later load of sold orders", sold, 0, 0, 0, {}, {}, 0, 0, 0, 0, 0, 0},
         {"sold orders taken by a pending query", sold, 0, 1, 0, {}, {}, 0, 0, 0, 1, 0, 0},
-        {"any page answers a pending query", signIn, 0, 0, 1, {}, {}, 0, 0, 0, 0, 1, 0},
-        {"a blank page answers a pending query", "about:blank", 0, 1, 0, {}, {}, 0, 0, 0, 1, 0, 0},
-        {"both-unrated served first", signIn, 0, 1, 1, {}, {}, 0, 0, 1, 1, 0, 0},
-        {"rating result taken by a pending query",
+        // A sign-in page answers the query, but is no result page to read orders from.
+        {"a sign-in page answers a pending query", signIn, 0, 0, 1, {}, {}, 0, 0, 0, 0, 0, 0},
+        {"a blank page leaves a query pending", "about:blank", 0, 1, 0, {}, {}, 0, 1, 0, 0, 0, 0},
+        {"both-unrated served first", sold, 0, 1, 1, {}, {}, 0, 0, 1, 1, 0, 0},
+        {"a rating result page leaves a query pending",
          https(ratingResultKey()),
          0,
          0,
@@ -72,9 +73,9 @@ std::vector<DispatchCase> dispatchCases() {
          {},
          0,
          0,
-         0,
-         0,
          1,
+         0,
+         0,
          0},
         {"a sign-in page otherwise passes", signIn, 1, 0, 0, {}, {}, 1, 0, 0, 0, 0, 0},
     };
@@ -97,7 +98,8 @@ TEST_P(Dispatch, TheFirstMatchingStepDecides) {
     EXPECT_EQ(rig.state.buyerRatedPending, c.buyerPendingAfter);
     EXPECT_EQ(rig.bothList.rowCount(), c.bothRows);
     EXPECT_EQ(rig.buyerList.rowCount(), c.buyerRows);
-    EXPECT_EQ(rig.state.resultPagesRead, c.bothRows + c.buyerRows);
+    EXPECT_EQ(rig.state.resultPagesRead,
+              (c.bothPending - c.bothPendingAfter) + (c.buyerPending - c.buyerPendingAfter));
     EXPECT_EQ(rig.controls.periods[Timer::keepAlive], c.keepAlive);
     EXPECT_TRUE(rig.controls.statusTexts.empty());
 }
@@ -109,14 +111,45 @@ INSTANTIATE_TEST_SUITE_P(PageLoads, Dispatch, ::testing::ValuesIn(dispatchCases(
     return name;
 });
 
-TEST(Dispatch, APageWithoutOrderBlockEndsTheCollection) {
+// What a pending query's answer is taken for; only a result page is read into the list.
+struct AnswerCase {
+    const char* name;
+    std::string address;
+    std::string html;
+    bool loaded;
+    QueryAnswer answer;
+    int rows;
+    int lastPage;
+};
+
+class Answers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, OnlyAResultPageIsRead) {
+    const AnswerCase& c = GetParam();
     Rig rig;
     rig.state.bothUnratedPending = 1;
-    rig.browser.load("https://login.market.test/login.htm", "<html>please sign in</html>");
-    EXPECT_EQ(rig.state.lastPageReached, 1);
-    EXPECT_EQ(rig.bothList.rowCount(), 0);
+    rig.browser.load(c.address, c.html, c.loaded);
+    EXPECT_EQ(rig.state.lastQueryAnswer, c.answer);
+    EXPECT_EQ(rig.bothList.rowCount(), c.rows);
+    EXPECT_EQ(rig.state.lastPageReached, c.lastPage);
     EXPECT_EQ(rig.state.resultPagesRead, 1);
+    EXPECT_EQ(rig.state.bothUnratedPending, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Answers,
+    ::testing::Values(
+        AnswerCase{"result", https(soldOrdersKey()) + "?q=1", oneOrderPage, true, QueryAnswer::result, 1, 1},
+        AnswerCase{"emptyBlockIsALastPage", https(soldOrdersKey()), resultPage({}), true, QueryAnswer::result,
+                   0, 1},
+        AnswerCase{"signIn", "https://login.market.test/login.htm", "<html>please sign in</html>", true,
+                   QueryAnswer::signIn, 0, 0},
+        AnswerCase{"verification", https(soldOrdersKey()), "<form action=\"/_____tmd_____/verify\">", true,
+                   QueryAnswer::verification, 0, 0},
+        AnswerCase{"errorStatus", https(soldOrdersKey()), oneOrderPage, false, QueryAnswer::failed, 0, 0},
+        AnswerCase{"noOrderBlock", https(soldOrdersKey()), "<html>half a pa", true, QueryAnswer::failed, 0,
+                   0}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Dispatch, FramesOfAResultPage_FirstEventReadsTheWholeDocument) {
     Rig rig;

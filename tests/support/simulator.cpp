@@ -81,6 +81,8 @@ const char* faultKindName(FaultKind kind) {
         return "huge";
     case FaultKind::expire:
         return "expire";
+    case FaultKind::verify:
+        return "verify";
     }
     return "";
 }

@@ -38,6 +38,7 @@ enum class FaultKind {
     brokenUtf8, // the usual page with invalid UTF-8 sequences mixed in
     huge,       // the usual page padded to 10 MB
     expire,     // end every session before answering (the page redirects to sign-in)
+    verify,     // from then on every signed-in page is the human-check interstitial until it is passed
 };
 
 // A fault applies to requests whose path (no query) equals route, or starts with it when route ends

@@ -93,6 +93,7 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         ScenarioCounts c{static_cast<std::uint64_t>(*seed), static_cast<int>(*both), static_cast<int>(*buyer),
                          static_cast<int>(*seller), static_cast<int>(*noTime)};
         m.faults.clear();
+        m.verifying = false;
         m.waker.wakeAll(); // stalled requests end now
         m.shop.reset(c);
         m.log.clear();
@@ -108,7 +109,7 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         auto after = number(req, "after", 0);
         auto count = number(req, "count", 0);
         if (!kind || !ms || !status || !after || !count || *status < 100 || *status > 599) {
-            fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire; "
+            fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, verify; "
                       "ms, status, after and count whole numbers");
             return;
         }

@@ -195,6 +195,17 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
         return;
     }
 
+    if (path == verifyDonePath && req.method == "POST") {
+        m.verifying = false;
+        std::string back = req.get_param_value("back");
+        redirect(res, safeReturn(back) ? back : startUrl);
+        return;
+    }
+    if (m.verifying) {
+        html(res, verifyPage(verifyDonePath, "https://" + host + req.target));
+        return;
+    }
+
     if (!m.shop.validSession(sessionOf(cookies))) {
         redirect(res, "https://login.market.test/member/login.jhtml?redirectURL=" +
                           percentEncode("https://" + host + req.target));
@@ -325,6 +336,8 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
     }
     if (fault && fault->kind == FaultKind::expire)
         m.shop.expireSessions();
+    if (fault && fault->kind == FaultKind::verify)
+        m.verifying = true;
 
     if (fault && fault->kind == FaultKind::status) {
         html(res, errorPage(fault->status, "服务器开小差了，请稍后再试。Please try again later."),

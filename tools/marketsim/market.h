@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+
 namespace marketsim {
 
 struct Ports {
@@ -18,7 +20,13 @@ struct Market {
     FaultTable faults;
     Waker waker;
     Ports ports;
+    // Set by the verify fault; cleared when the interstitial's button is pressed.
+    std::atomic<bool> verifying{false};
 };
+
+// Where the human-check interstitial lives on every signed-in host, as on the marketplace.
+inline constexpr const char* verifyPath = "/_____tmd_____/punish";
+inline constexpr const char* verifyDonePath = "/_____tmd_____/verify";
 
 inline constexpr const char* sessionCookie = "mk_session";
 inline constexpr std::size_t hugePageSize = 10u * 1024 * 1024;

@@ -36,6 +36,8 @@ std::string formPage(const std::vector<std::pair<std::string, std::string>>& sub
 std::string helpPage(std::string_view topic);
 std::string errorPage(int status, std::string_view message);
 std::string indexPage();
+// The "slide to verify" interstitial; its button posts to doneAction with the page to return to.
+std::string verifyPage(std::string_view doneAction, std::string_view returnUrl);
 
 // The usual page padded with an HTML comment before </body> to at least size bytes.
 std::string padPage(std::string page, std::size_t size);

@@ -84,7 +84,9 @@ private:
     int next_ = 1;
 };
 
-enum class FaultKind { delay, stall, reset, status, empty, brokenUtf8, huge, expire };
+// verify: from then on every page of the signed-in hosts answers the human-check interstitial until
+// its button is pressed.
+enum class FaultKind { delay, stall, reset, status, empty, brokenUtf8, huge, expire, verify };
 std::optional<FaultKind> faultKindFromName(std::string_view name);
 const char* faultKindName(FaultKind kind);
 
