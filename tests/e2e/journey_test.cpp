@@ -76,7 +76,8 @@ private:
         const DateTime from = currentDateTime();
         h_->clickAndWatch(bothUnrated ? window.bothUnratedButton() : window.buyerRatedButton(), longestStall);
         const DateTime to = currentDateTime();
-        QCOMPARE(h_->statusText(), std::string("全部未评价订单获取完毕"));
+        QCOMPARE(h_->statusText(),
+                 completeStatus(h_->sim().openOrders(bothUnrated ? "bothUnrated" : "buyerRated")));
         checkCollected(bothUnrated, from, to);
         QCOMPARE(postedPages(bothUnrated ? "I_HAS_NOT_COMMENT" : "OTHER_HAS_COMMENT"),
                  (std::vector<int>{1, 2}));

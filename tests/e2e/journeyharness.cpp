@@ -129,6 +129,35 @@ void JourneyHarness::clickAndWatch(QPushButton& button, int* longestStallMs) {
     *longestStallMs = static_cast<int>(longest);
 }
 
+void JourneyHarness::collect(bool bothUnrated) {
+    MainWindow& window = session_->mainWindow();
+    QTest::mouseClick(bothUnrated ? &window.bothUnratedButton() : &window.buyerRatedButton(), Qt::LeftButton);
+}
+
+void JourneyHarness::clearLists() {
+    for (const bool both : {true, false}) {
+        OrderRows& rows = list(both).rows();
+        while (rows.rowCount() > 0)
+            rows.deleteRow(0);
+    }
+}
+
+int JourneyHarness::detailRequests() {
+    const auto log = sim_->requestLog();
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [](const LoggedRequest& request) {
+        return request.path == "/trade/detail/trade_item_detail.htm";
+    }));
+}
+
+std::string completeStatus(const std::vector<OrderState>& orders) {
+    const auto undated =
+        std::count_if(orders.begin(), orders.end(), [](const OrderState& o) { return !o.hasDealTime; });
+    std::string text = "全部未评价订单获取完毕，共" + std::to_string(orders.size()) + "单";
+    if (undated > 0)
+        text += "，" + std::to_string(undated) + "单无成交时间";
+    return text;
+}
+
 std::vector<std::string> column(const OrderRows& rows, int column) {
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(rows.rowCount()));

@@ -46,6 +46,12 @@ public:
 
     // Clicks a button and tracks, while its handler runs, the longest stretch without dispatched events.
     void clickAndWatch(QPushButton& button, int* longestStallMs);
+    // Clicks a collect button; returns when its run is over.
+    void collect(bool bothUnrated);
+    // Empties both lists, as a fresh window would have them.
+    void clearLists();
+    // The detail pages the simulator was asked for since its log was last cleared.
+    int detailRequests();
 
 private:
     std::unique_ptr<Simulator> sim_;
@@ -53,6 +59,8 @@ private:
 };
 
 std::vector<std::string> column(const OrderRows& rows, int column);
+// The status a run shows when it got every page and every deal time there is.
+std::string completeStatus(const std::vector<OrderState>& orders);
 
 } // namespace test
 } // namespace quelbrin

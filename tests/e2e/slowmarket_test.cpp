@@ -61,14 +61,15 @@ private Q_SLOTS:
                     {.route = "", .kind = FaultKind::delay, .ms = 1500, .host = "trade.market.test"}) >= 0);
         int longestStall = 0;
         h_->clickAndWatch(h_->session().mainWindow().bothUnratedButton(), &longestStall);
-        QCOMPARE(h_->statusText(), std::string("全部未评价订单获取完毕"));
-        QCOMPARE(checkNothingLostNothingMisplaced(true), 1);
+        // The stalled page timed out once and was read at the end of the run.
+        QCOMPARE(h_->statusText(), completeStatus(h_->sim().openOrders("bothUnrated")));
+        QCOMPARE(checkNothingLostNothingMisplaced(true), 0);
         QVERIFY2(longestStall < 3000, qPrintable(QString::number(longestStall)));
     }
 
     void slowPagesForTheBuyerRatedRun() {
         QTest::mouseClick(&h_->session().mainWindow().buyerRatedButton(), Qt::LeftButton);
-        QCOMPARE(h_->statusText(), std::string("全部未评价订单获取完毕"));
+        QCOMPARE(h_->statusText(), completeStatus(h_->sim().openOrders("buyerRated")));
         QCOMPARE(checkNothingLostNothingMisplaced(false), 0);
     }
 
