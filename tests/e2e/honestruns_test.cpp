@@ -84,7 +84,7 @@ private Q_SLOTS:
     void initTestCase() {
         h_ = std::make_unique<JourneyHarness>(Scenario{
             .seed = 31, .bothUnrated = ordersOfEachKind, .buyerRated = ordersOfEachKind, .noDealTime = 0});
-        QVERIFY(h_->sim().running());
+        QVERIFY2(h_->sim().running(), h_->sim().startError().c_str());
         h_->session().mainWindow().show();
         QVERIFY(QTest::qWaitForWindowExposed(&h_->session().mainWindow()));
         QVERIFY(h_->signIn());
@@ -214,6 +214,8 @@ private Q_SLOTS:
             QVERIFY2(shown.rfind("全部未评价订单获取完毕", 0) != 0 || &shown == &statuses.back(),
                      shown.c_str());
     }
+
+    void cleanup() { h_->saveEvidenceIfFailed(); }
 
     void cleanupTestCase() {
         if (h_)

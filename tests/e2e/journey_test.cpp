@@ -103,7 +103,7 @@ private Q_SLOTS:
     void initTestCase() {
         h_ = std::make_unique<JourneyHarness>(
             Scenario{.seed = 11, .bothUnrated = bothUnratedOrders, .buyerRated = buyerRatedOrders});
-        QVERIFY(h_->sim().running());
+        QVERIFY2(h_->sim().running(), h_->sim().startError().c_str());
         h_->session().mainWindow().show();
         QVERIFY(QTest::qWaitForWindowExposed(&h_->session().mainWindow()));
     }
@@ -249,6 +249,8 @@ private Q_SLOTS:
         }
         QCOMPARE(window.daysLeftTimer().period(), 60000);
     }
+
+    void cleanup() { h_->saveEvidenceIfFailed(); }
 
     void cleanupTestCase() { h_.reset(); }
 };

@@ -8,6 +8,8 @@
 #include "shell/statusstrip.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -147,6 +149,35 @@ int JourneyHarness::detailRequests() {
     return static_cast<int>(std::count_if(log.begin(), log.end(), [](const LoggedRequest& request) {
         return request.path == "/trade/detail/trade_item_detail.htm";
     }));
+}
+
+QString JourneyHarness::evidenceRoot() {
+    return QStringLiteral(QUELBRIN_EVIDENCE_DIR);
+}
+
+void JourneyHarness::saveEvidenceIfFailed() {
+    if (!QTest::currentTestFailed())
+        return;
+    const QString folder = evidenceRoot() + u'/' + QCoreApplication::applicationName() + u'/' +
+                           QString::fromUtf8(QTest::currentTestFunction());
+    if (!QDir().mkpath(folder))
+        return;
+    int n = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        const QString name = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                                             : window->objectName();
+        window->grab().save(folder + QStringLiteral("/window-%1-%2.png").arg(++n).arg(name));
+    }
+    const auto write = [&folder](const char* name, const std::string& content) {
+        QFile file(folder + u'/' + QLatin1String(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(content.data(), static_cast<qint64>(content.size()));
+    };
+    write("requests.json", sim_->controlGet("/log"));
+    write("status.txt", statusText() + "\n");
+    qWarning("evidence of the failure saved in %s", qPrintable(folder));
 }
 
 std::string completeStatus(const std::vector<OrderState>& orders) {

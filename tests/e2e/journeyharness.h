@@ -52,6 +52,10 @@ public:
     void clearLists();
     // The detail pages the simulator was asked for since its log was last cleared.
     int detailRequests();
+    // Call from a test's cleanup(): after a failed test function, saves a PNG of every window, the
+    // simulator's request log and the last status text under evidenceRoot()/program/function.
+    void saveEvidenceIfFailed();
+    static QString evidenceRoot();
 
 private:
     std::unique_ptr<Simulator> sim_;

@@ -43,7 +43,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         h_ = std::make_unique<JourneyHarness>(Scenario{.seed = 23, .bothUnrated = 17, .buyerRated = 16});
-        QVERIFY(h_->sim().running());
+        QVERIFY2(h_->sim().running(), h_->sim().startError().c_str());
         h_->session().mainWindow().show();
         QVERIFY(QTest::qWaitForWindowExposed(&h_->session().mainWindow()));
         QVERIFY(h_->signIn());
@@ -72,6 +72,8 @@ private Q_SLOTS:
         QCOMPARE(h_->statusText(), completeStatus(h_->sim().openOrders("buyerRated")));
         QCOMPARE(checkNothingLostNothingMisplaced(false), 0);
     }
+
+    void cleanup() { h_->saveEvidenceIfFailed(); }
 
     void cleanupTestCase() {
         if (h_)

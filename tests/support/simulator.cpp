@@ -4,10 +4,19 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
-#include <spawn.h>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -51,6 +60,65 @@ std::optional<Json> parse(const std::string& body) {
     if (j.is_discarded())
         return std::nullopt;
     return j;
+}
+
+bool portTaken(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return taken;
+}
+
+// "pid N (command line)" of the process listening on port, from /proc; empty when not found.
+std::string portHolder(int port) {
+    std::string inode;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (inode.empty() && std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
+            const auto colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos &&
+                std::stoi(local.substr(colon + 1), nullptr, 16) == port)
+                inode = node;
+        }
+    }
+    if (inode.empty())
+        return {};
+    const std::string wanted = "socket:[" + inode + "]";
+    DIR* proc = opendir("/proc");
+    std::string found;
+    for (dirent* entry = proc ? readdir(proc) : nullptr; entry && found.empty(); entry = readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string fds = "/proc/" + pid + "/fd";
+        DIR* dir = opendir(fds.c_str());
+        for (dirent* fd = dir ? readdir(dir) : nullptr; fd && found.empty(); fd = readdir(dir)) {
+            char target[128] = {};
+            const std::string link = fds + "/" + fd->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) > 0 && wanted == target) {
+                std::ifstream cmd("/proc/" + pid + "/cmdline");
+                std::string commandLine((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+                std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+                found = "pid " + pid + " (" + commandLine + ")";
+            }
+        }
+        if (dir)
+            closedir(dir);
+    }
+    if (proc)
+        closedir(proc);
+    return found;
 }
 
 std::vector<std::pair<std::string, std::string>> scenarioParams(const Scenario& s) {
@@ -129,16 +197,39 @@ Simulator::Simulator(const Scenario& scenario) {
                                      certDir(),
                                      "--seed",
                                      std::to_string(scenario.seed),
-                                     "--quiet"};
+                                     "--quiet",
+                                     "--exit-with-parent"};
+    for (const int port : {httpPort(), httpsPort(), controlPort()}) {
+        if (portTaken(port)) {
+            const std::string holder = portHolder(port);
+            error_ = "simulator port " + std::to_string(port) + " is already taken by " +
+                     (holder.empty() ? std::string("another process") : holder);
+            std::fprintf(stderr, "%s\n", error_.c_str());
+            return;
+        }
+    }
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&child_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const pid_t parent = getpid();
+    child_ = fork();
+    if (child_ == 0) {
+        // Ends with this process however it ends, even by SIGKILL.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (child_ < 0) {
         child_ = -1;
+        error_ = "the simulator could not be started";
         return;
     }
     running_ = waitUntilAnswering() && reset(scenario);
+    if (!running_ && error_.empty())
+        error_ = "the simulator did not answer on its control port " + std::to_string(controlPort());
 }
 
 Simulator::~Simulator() {

@@ -101,6 +101,8 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     bool running() const { return running_; }
+    // Why it is not running: a port another process holds (named), or no answer; empty when running.
+    const std::string& startError() const { return error_; }
     static int httpPort();
     static int httpsPort();
     static int controlPort();
@@ -134,6 +136,7 @@ private:
 
     pid_t child_ = -1;
     bool running_ = false;
+    std::string error_;
 };
 
 const char* faultKindName(FaultKind kind);

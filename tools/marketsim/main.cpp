@@ -1,7 +1,10 @@
 // marketsim: a local stand-in for the marketplace, for the demo and the end-to-end tests.
 #include "market.h"
 
+#include <chrono>
 #include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,14 +18,16 @@ struct Options {
     std::string bind = "127.0.0.1";
     marketsim::ScenarioCounts counts;
     bool quiet = false;
+    bool exitWithParent = false;
 };
 
 void usage() {
     std::fprintf(stderr,
                  "usage: marketsim --cert DIR [--http PORT] [--https PORT] [--control PORT] [--bind ADDR]\n"
                  "                 [--seed N] [--both-unrated N] [--buyer-rated N] [--seller-rated N]\n"
-                 "                 [--no-deal-time N] [--quiet]\n"
-                 "DIR holds server.pem and server.key for *.market.test.\n");
+                 "                 [--no-deal-time N] [--quiet] [--exit-with-parent]\n"
+                 "DIR holds server.pem and server.key for *.market.test.\n"
+                 "--exit-with-parent: stop as soon as the process that started it is gone.\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -30,6 +35,10 @@ bool parse(int argc, char** argv, Options& o) {
         std::string a = argv[i];
         if (a == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (a == "--exit-with-parent") {
+            o.exitWithParent = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -88,6 +97,18 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    if (opt.exitWithParent) {
+        // A parent killed outright runs no clean-up; the ports must not stay taken after it.
+        const pid_t parent = getppid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent || parent == 1)
+            return 1;
+        std::thread([parent] {
+            while (getppid() == parent)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            kill(getpid(), SIGTERM);
+        }).detach();
+    }
 
     marketsim::Market market{
         marketsim::Shop({"demo_seller", "demo123", "晨光小铺", "1753820471"}), {}, {}, {}, opt.ports};
