@@ -117,7 +117,7 @@ sleep 1
 shot lists
 
 control POST /log/clear >/dev/null
-click_at 300 43 2 # double-click the second order of the left list: the first one's window has closed
+click_at 300 43 2 # double-click the second order shown in the left list
 wait_for_host rate.market.test
 wait_until_quiet
 shot rating
