@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build. ccache lets the package build reuse what the ci build compiled
 # with the same flags (and any rebuild reuse the last one); a launcher the user chose still holds.
 if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then

@@ -46,7 +46,13 @@ if [ "${1:-}" = "--on-display" ]; then
 fi
 
 step="building the package"
-trap 'status=$?; [ "$status" -eq 0 ] || echo "Package check: FAILED at: $step"' EXIT
+unpacked=""
+report() {
+    local status=$?
+    [ -n "$unpacked" ] && rm -rf "$unpacked"
+    [ "$status" -eq 0 ] || echo "Package check: FAILED at: $step"
+}
+trap report EXIT
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
@@ -75,7 +81,6 @@ for path in "${expected[@]}"; do
 done
 
 unpacked=$(mktemp -d)
-trap 'status=$?; rm -rf "$unpacked"; [ "$status" -eq 0 ] || echo "Package check: FAILED at: $step"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 step="the icon sizes"
 for size in "${sizes[@]}"; do

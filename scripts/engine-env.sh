@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that open the program. The browser engine logs every certificate it
 # refuses, and it refuses the simulator's once before the program accepts it; so keep its log to
 # fatal errors and drop Qt's report of the engine's start-up settings. Appended: a log level or
