@@ -56,7 +56,9 @@ trap report EXIT
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-deb=$(scripts/package.sh | tail -n 1)
+scripts/package.sh
+# package.sh leaves exactly one: it removes the old ones first.
+deb=$(echo build/package/deb/quelbrin_*.deb)
 [ -f "$deb" ]
 name=$(basename "$deb")
 
