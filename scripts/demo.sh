@@ -26,10 +26,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-# The browser engine refuses to run as root with its sandbox on.
-if [ "$(id -u)" -eq 0 ]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
+source scripts/engine-env.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: run this from a desktop session (or under xvfb-run)." >&2
     exit 1

@@ -5,11 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${MARKETSIM_BUILD_DIR:-build/demo}"
+# The build speaks only when it fails.
+quiet() {
+  local log
+  log=$("$@" 2>&1) || { echo "$log" >&2; return 1; }
+}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   scripts/setup.sh
-  cmake --preset demo -B "$build" >/dev/null
+  quiet cmake --preset demo -B "$build"
 fi
-cmake --build "$build" --target marketsim -j2 >/dev/null
+quiet cmake --build "$build" --target marketsim -j2
 setting() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
 exec "$build/tools/marketsim/marketsim" \
   --http "$(setting QUELBRIN_SIM_HTTP_PORT)" --https "$(setting QUELBRIN_SIM_HTTPS_PORT)" \

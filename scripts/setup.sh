@@ -2,11 +2,15 @@
 # Installs every Debian package the program, its simulator and its tests need. Quiet when all is there.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git openssl
+  build-essential cmake ninja-build pkg-config git openssl ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libgl-dev libcurl4-openssl-dev libboost-regex-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  xvfb xauth x11-utils fonts-wqy-microhei
+  xvfb xauth x11-utils fonts-wqy-microhei fonts-noto-color-emoji
+  # The .deb and its checks; the icon's PNG sizes are rendered from its SVG.
+  dpkg-dev file desktop-file-utils appstream librsvg2-bin
+  # Driving and photographing the window for the README's pictures.
+  xdotool imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,61 @@
+# Install rules and the .deb of the seller build: the program, its desktop entry, its icon in the
+# usual sizes and its AppStream metainfo. The simulator build is never packaged: it trusts the
+# simulator's certificate and talks to .test hosts only.
+include(GNUInstallDirs)
+
+set(QUELBRIN_APP_ID "org.quelbrin.Quelbrin")
+set(QUELBRIN_HOMEPAGE_URL "https://quelbrin.example/" CACHE STRING
+  "Home page named in the AppStream metainfo")
+set(QUELBRIN_SCREENSHOT_URL "${QUELBRIN_HOMEPAGE_URL}screenshots/lists.png" CACHE STRING
+  "Web address of the screenshot named in the AppStream metainfo (docs/lists.png, published)")
+
+set(_packaging "${PROJECT_SOURCE_DIR}/packaging")
+set(_generated "${PROJECT_BINARY_DIR}/packaging")
+
+install(TARGETS quelbrin RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${_packaging}/${QUELBRIN_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+configure_file("${_packaging}/${QUELBRIN_APP_ID}.metainfo.xml.in"
+  "${_generated}/${QUELBRIN_APP_ID}.metainfo.xml" @ONLY)
+install(FILES "${_generated}/${QUELBRIN_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# The icon: the SVG itself, and PNGs rendered from it so that no size is drawn by hand.
+install(FILES "${_packaging}/quelbrin.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
+  RENAME "${QUELBRIN_APP_ID}.svg")
+find_program(RSVG_CONVERT rsvg-convert)
+if(NOT RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert renders the icon's PNG sizes: install librsvg2-bin (scripts/setup.sh does)")
+endif()
+set(_icon_pngs "")
+foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
+  set(_png "${_generated}/icons/${size}x${size}/${QUELBRIN_APP_ID}.png")
+  add_custom_command(OUTPUT "${_png}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${_generated}/icons/${size}x${size}"
+    COMMAND "${RSVG_CONVERT}" --width ${size} --height ${size} --output "${_png}" "${_packaging}/quelbrin.svg"
+    DEPENDS "${_packaging}/quelbrin.svg"
+    VERBATIM)
+  list(APPEND _icon_pngs "${_png}")
+  install(FILES "${_png}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+add_custom_target(quelbrin_icons ALL DEPENDS ${_icon_pngs})
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "quelbrin")
+set(CPACK_PACKAGE_VENDOR "Quelbrin")
+set(CPACK_PACKAGE_CONTACT "Quelbrin maintainers <maintainers@quelbrin.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rate your marketplace buyers before the rating window closes")
+set(CPACK_PACKAGE_DESCRIPTION
+  "A desktop tool for marketplace sellers: sign in inside its embedded browser, collect every sold\n"
+  "order that still waits for you to rate the buyer, see how many days of the 15-day rating window\n"
+  "are left, and open each order's rating page with a double-click.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_HOMEPAGE_URL "${QUELBRIN_HOMEPAGE_URL}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/deb")
+set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+# Libraries come from the binary itself; what it loads at run time without linking (fonts for
+# the Chinese captions and for emoji in buyers' nicks) can only be recommended.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, fonts-noto-color-emoji")
+include(CPack)
