@@ -12,6 +12,8 @@ cmake --build --preset ci -j "$(nproc)"
 
 # Qt WebEngine refuses to start as root with its sandbox; windows need a display.
 tests=passed
+evidence=build/ci/test-evidence
+rm -rf "$evidence"
 (
     export QTWEBENGINE_DISABLE_SANDBOX=1
     export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
@@ -28,6 +30,12 @@ if [ "${QUELBRIN_PACKAGE_CHECK:-1}" != 0 ]; then
     else
         package="FAILED"
     fi
+fi
+
+if [ "$tests" = FAILED ] && [ -d "$evidence" ]; then
+    echo
+    echo "Evidence of the failed end-to-end tests (windows, request log, status): $(pwd)/$evidence"
+    find "$evidence" -type f | sort | sed 's/^/  /'
 fi
 
 echo
