@@ -1,6 +1,7 @@
 #include "flow/collectionrun.h"
 
 #include "fetch/decode.h"
+#include "flow/lastday.h"
 #include "market/orderlistpage.h"
 #include "market/readers.h"
 #include "orders/daysleft.h"
@@ -8,6 +9,7 @@
 #include "orders/orderrows.h"
 
 #include <optional>
+#include <set>
 
 namespace quelbrin {
 
@@ -32,6 +34,13 @@ private:
 constexpr const char* signInAdvice = "登录已失效，请在浏览器中重新登录后再取";
 constexpr const char* verificationAdvice = "需要安全验证，请在浏览器中完成验证后再取";
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::string count(int n) {
     return std::to_string(n) + "单";
 }
@@ -43,7 +52,7 @@ void readOrderListPage(FlowContext& flow, OrderRows& list) {
     const QueryAnswer answer =
         classifyQueryAnswer(flow.browser.currentAddress(), html, flow.browser.pageLoadSucceeded());
     if (answer == QueryAnswer::result &&
-        mergeOrderListPage(html, list, [&flow] { flow.pump.processEvents(); }))
+        mergeOrderListPage(html, list, [&flow] { flow.pump.processEvents(); }, &flow.state.listedByRun))
         flow.state.lastPageReached = 1;
     flow.state.lastQueryAnswer = answer;
     ++flow.state.resultPagesRead;
@@ -88,10 +97,13 @@ void CollectionRun::run() {
     const RunningMark mark(state.collectionRunning);
 
     state.lastPageReached = 0;
+    state.listedByRun.clear();
     flow_.controls.setTimerPeriod(Timer::keepAlive, 0);
     flow_.controls.setTimerPeriod(Timer::daysLeft, 0);
     RunReport report;
     collectPages(report);
+    if (report.pages == RunReport::Pages::complete)
+        dropUnlisted();
     readDealTimes(report);
     finish(report);
 }
@@ -227,6 +239,17 @@ void CollectionRun::markUnread(const std::vector<Pending>& items, std::size_t fr
     }
 }
 
+void CollectionRun::dropUnlisted() {
+    // Rated elsewhere, or gone from the marketplace's list for another reason: every page was read,
+    // so an order it did not list no longer waits for a rating.
+    std::set<std::string> listed;
+    for (const std::string& order : flow_.state.listedByRun)
+        listed.insert(lowerAscii(order));
+    for (int row = list_.rowCount() - 1; row >= 0; --row)
+        if (listed.count(lowerAscii(list_.cellText(row, orderNumberColumn))) == 0)
+            list_.deleteRow(row);
+}
+
 void CollectionRun::finish(RunReport& report) {
     report.listed = list_.rowCount();
     flow_.controls.setStatusText(messagePart, runStatusText(report));
@@ -235,6 +258,10 @@ void CollectionRun::finish(RunReport& report) {
     sortByDealTime(list_, dealTimeColumn);
     // Rows kept from earlier runs were not read again; their days left move on all the same.
     refreshDaysLeft(list_, flow_.now());
+    noteLastDayBaseline(flow_.state, list_, flow_.now());
+    if (report.pages == RunReport::Pages::signIn || report.pages == RunReport::Pages::verification ||
+        report.detailBarrier != Barrier::none)
+        flow_.state.signInLapsed = true;
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
     flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
 }

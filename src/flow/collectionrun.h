@@ -66,6 +66,7 @@ private:
     // Reads one order's detail page into its row.
     DetailAnswer readDealTime(const Pending& item, RunReport& report);
     void markUnread(const std::vector<Pending>& items, std::size_t from, RunReport& report);
+    void dropUnlisted();
     void finish(RunReport& report);
 
     FlowContext& flow_;

@@ -2,7 +2,10 @@
 #include "fetch/bytes.h"
 #include "market/answers.h"
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace quelbrin {
 
@@ -23,6 +26,13 @@ struct FlowState {
     int resultPagesRead = 0;
     QueryAnswer lastQueryAnswer = QueryAnswer::failed;
     bool collectionRunning = false;
+    // The order numbers the running collection's result pages listed.
+    std::vector<std::string> listedByRun;
+    // A page outside a run showed the sign-in or check page after an identity was picked up.
+    bool signInLapsed = false;
+    // Orders last seen with under a day left (true) or more (false), and those already announced.
+    std::map<std::string, bool> underLastDay;
+    std::set<std::string> lastDayAnnounced;
 };
 
 } // namespace quelbrin

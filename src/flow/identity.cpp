@@ -5,10 +5,10 @@
 
 namespace quelbrin {
 
-void pickUpSellerIdentity(FlowContext& flow, const std::string& accountPage) {
+bool pickUpSellerIdentity(FlowContext& flow, const std::string& accountPage) {
     const std::optional<SellerIdentity> identity = readSellerIdentity(accountPage);
     if (!identity)
-        return;
+        return false;
     FlowState& state = flow.state;
     state.sellerNick = identity->nick;
     state.sellerId = identity->id;
@@ -22,6 +22,7 @@ void pickUpSellerIdentity(FlowContext& flow, const std::string& accountPage) {
     flow.controls.setButtonEnabled(Button::bothUnrated, true);
     flow.controls.setButtonEnabled(Button::buyerRated, true);
     flow.controls.setButtonEnabled(Button::ratingManager, true);
+    return true;
 }
 
 } // namespace quelbrin

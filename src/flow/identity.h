@@ -6,7 +6,7 @@
 namespace quelbrin {
 
 // Reads the seller's nick, id and avatar from the account page text; on success stores them,
-// shows them and enables the three buttons. Without an identity on the page nothing changes.
-void pickUpSellerIdentity(FlowContext& flow, const std::string& accountPage);
+// shows them and enables the three buttons. Without an identity on the page nothing changes (false).
+bool pickUpSellerIdentity(FlowContext& flow, const std::string& accountPage);
 
 } // namespace quelbrin

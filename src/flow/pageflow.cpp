@@ -3,6 +3,7 @@
 #include "fetch/decode.h"
 #include "flow/collectionrun.h"
 #include "flow/identity.h"
+#include "flow/lastday.h"
 #include "market/addresses.h"
 #include "market/answers.h"
 #include "market/readers.h"
@@ -23,11 +24,13 @@ void PageFlow::onPageLoaded() {
     const std::string key = stripScheme(flow_.browser.currentAddress());
     if (key == accountPageKey()) {
         const Bytes body = flow_.pages.fetchPage(flow_.browser.currentAddress()).body;
-        pickUpSellerIdentity(flow_, utf8ToLocalText(body));
+        if (pickUpSellerIdentity(flow_, utf8ToLocalText(body)))
+            state.signInLapsed = false;
         // A run stopped it and restarts it at its end; a tick now would move the browser mid-run.
         if (!state.collectionRunning)
             flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
-    } else if (state.firstLoad == 1 && key == soldOrdersKey()) {
+    } else if ((state.firstLoad == 1 || state.signInLapsed) && key == soldOrdersKey()) {
+        // After signing in again the identity is read anew, as after the first sign-in.
         state.firstLoad = 0;
         flow_.pump.processEvents();
         flow_.browser.navigate(accountPageAddress());
@@ -39,6 +42,24 @@ void PageFlow::onPageLoaded() {
         readOrderListPage(flow_, buyerRatedList_);
     } else if (key == ratingResultKey()) {
         showRatingResult();
+    } else if (!state.collectionRunning && !state.sellerId.empty()) {
+        watchSignIn();
+    }
+}
+
+void PageFlow::watchSignIn() {
+    // The keep-alive, or the seller, met the sign-in or check page: say so before the next run fails.
+    switch (barrierOf(flow_.browser.currentAddress(), flow_.browser.pageHtml())) {
+    case Barrier::signIn:
+        flow_.state.signInLapsed = true;
+        flow_.controls.setStatusText(messagePart, "登录已失效，请在浏览器中重新登录");
+        break;
+    case Barrier::verification:
+        flow_.state.signInLapsed = true;
+        flow_.controls.setStatusText(messagePart, "需要安全验证，请在浏览器中完成验证");
+        break;
+    case Barrier::none:
+        break;
     }
 }
 
@@ -135,6 +156,14 @@ void PageFlow::refreshDaysLeft() {
     const DateTime now = flow_.now();
     quelbrin::refreshDaysLeft(bothUnratedList_, now);
     quelbrin::refreshDaysLeft(buyerRatedList_, now);
+    std::vector<std::string> entering = ordersEnteringLastDay(flow_.state, bothUnratedList_, now);
+    const std::vector<std::string> buyerRated = ordersEnteringLastDay(flow_.state, buyerRatedList_, now);
+    entering.insert(entering.end(), buyerRated.begin(), buyerRated.end());
+    // One notice a refresh, however many orders it names.
+    if (!entering.empty()) {
+        const auto [title, text] = lastDayNotice(entering);
+        flow_.controls.announce(title, text);
+    }
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
 }
 

@@ -39,6 +39,7 @@ private:
     OrderRows& listOf(ListId list);
     void showRatingResult();
     bool answersQuery() const;
+    void watchSignIn();
 
     FlowContext flow_;
     OrderRows& bothUnratedList_;

@@ -43,6 +43,9 @@ public:
     virtual bool copyToClipboard(const std::string& text) = 0;
     // An application-modal box with one OK button and no icon; returns when it is closed.
     virtual void showMessage(const std::string& title, const std::string& text) = 0;
+    // A desktop notification, and a request for the window's attention; nothing when the desktop
+    // has no notification service.
+    virtual void announce(const std::string& title, const std::string& text) = 0;
 };
 
 class EventPump {

@@ -5,12 +5,15 @@
 
 namespace quelbrin {
 
-bool mergeOrderListPage(std::string_view html, OrderRows& list, const std::function<void()>& processEvents) {
+bool mergeOrderListPage(std::string_view html, OrderRows& list, const std::function<void()>& processEvents,
+                        std::vector<std::string>* listed) {
     const std::optional<std::vector<OrderPair>> pairs = readOrderPairs(html);
     if (!pairs) {
         return true; // a sign-in or error page: nothing more to collect
     }
     for (const OrderPair& pair : *pairs) {
+        if (listed)
+            listed->push_back(pair.orderNumber);
         processEvents();
         // The list may have changed while events ran, so each lookup sees it as it is now.
         const int row = list.findOrder(pair.orderNumber);

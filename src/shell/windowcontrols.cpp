@@ -1,10 +1,12 @@
 #include "shell/windowcontrols.h"
 
 #include "shell/avatarpicture.h"
+#include "shell/desktopnotifier.h"
 #include "shell/mainwindow.h"
 #include "shell/periodtimer.h"
 #include "shell/statusstrip.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -69,6 +71,11 @@ void WindowControls::showMessage(const std::string& title, const std::string& te
     QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, &window_);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+void WindowControls::announce(const std::string& title, const std::string& text) {
+    DesktopNotifier::notify(fromUtf8(title), fromUtf8(text));
+    QApplication::alert(&window_);
 }
 
 PeriodTimer& WindowControls::timerOf(Timer timer) const {

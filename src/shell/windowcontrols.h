@@ -19,6 +19,7 @@ public:
     int timerPeriod(Timer timer) const override;
     bool copyToClipboard(const std::string& text) override;
     void showMessage(const std::string& title, const std::string& text) override;
+    void announce(const std::string& title, const std::string& text) override;
 
 private:
     PeriodTimer& timerOf(Timer timer) const;

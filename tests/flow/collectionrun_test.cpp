@@ -506,5 +506,27 @@ TEST(Run, AClickOnACollectButtonDuringARunIsRefused) {
     EXPECT_NE(rig.browser.posts.back().body.find("OTHER_HAS_COMMENT"), std::string::npos);
 }
 
+TEST(Run, ACompleteRunDropsOrdersTheMarketplaceNoLongerListsAnIncompleteOneNothing) {
+    Rig rig;
+    Market market(rig, QueryKind::bothUnrated, {15, 3});
+    market.serveDetails(18);
+    rig.flow.onBothUnratedClicked();
+    ASSERT_EQ(rig.bothList.rowCount(), 18);
+
+    // Order 4 was rated elsewhere: the marketplace lists the others only.
+    market.pages = {{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {16, 17}};
+    rig.flow.onBothUnratedClicked();
+    EXPECT_EQ(rig.bothList.rowCount(), 17);
+    EXPECT_EQ(rig.bothList.findOrder(orderNumber(4)), -1);
+    EXPECT_EQ(rig.controls.lastStatus(), "全部未评价订单获取完毕，共17单，1单无成交时间");
+
+    // A run that misses a page cannot tell: nothing leaves the list.
+    market.pages = {{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {16}};
+    market.silentPages = {2};
+    rig.flow.onBothUnratedClicked();
+    EXPECT_EQ(rig.bothList.rowCount(), 17);
+    EXPECT_NE(rig.bothList.findOrder(orderNumber(17)), -1);
+}
+
 } // namespace
 } // namespace quelbrin::testing

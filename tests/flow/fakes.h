@@ -138,6 +138,10 @@ public:
     void showMessage(const std::string& title, const std::string& text) override {
         messages.emplace_back(title, text);
     }
+    std::vector<std::pair<std::string, std::string>> announcements; // title, text
+    void announce(const std::string& title, const std::string& text) override {
+        announcements.emplace_back(title, text);
+    }
 };
 
 class FakePages : public PageSource {

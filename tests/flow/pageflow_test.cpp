@@ -440,3 +440,80 @@ TEST(Steering, KeepAliveTickAndRatingManagerClick) {
 
 } // namespace
 } // namespace quelbrin::testing
+
+namespace quelbrin::testing {
+namespace {
+
+// --- while the program stays open ---
+
+TEST(SignInWatch, AKeepAliveLandingOnTheSignInPageIsToldAndSigningInAgainClearsIt) {
+    Rig rig;
+    rig.state.sellerId = "4242";
+    rig.flow.onKeepAliveTick();
+    rig.browser.load("https://login.market.test/member/login.jhtml?redirectURL=x", "<html>sign in</html>");
+    EXPECT_EQ(rig.controls.lastStatus(), "登录已失效，请在浏览器中重新登录");
+    EXPECT_TRUE(rig.state.signInLapsed);
+
+    // Signing in brings the sold-orders page back: the identity is read anew and the message goes.
+    rig.browser.load(https(soldOrdersKey()), "<html></html>");
+    EXPECT_EQ(rig.browser.navigations.back(), accountPageAddress());
+    const std::string account = https(accountPageKey());
+    rig.pages.pages[account] = accountPage("//img.market.test/a.png?userId=4242", "掌柜小王", "4242");
+    rig.browser.load(account, "<html></html>");
+    EXPECT_FALSE(rig.state.signInLapsed);
+    EXPECT_EQ(rig.controls.lastStatus(), "卖家内部ID和旺旺号已获取成功。");
+}
+
+TEST(SignInWatch, NothingIsSaidBeforeTheFirstSignInOrForAHumanCheckLessThanOne) {
+    Rig rig;
+    rig.browser.load("https://login.market.test/member/login.jhtml", "<html>sign in</html>");
+    EXPECT_TRUE(rig.controls.statusTexts.empty());
+    rig.state.sellerId = "4242";
+    rig.browser.load(https(soldOrdersKey()), "<form action=\"/_____tmd_____/verify\"></form>");
+    EXPECT_EQ(rig.controls.lastStatus(), "需要安全验证，请在浏览器中完成验证");
+}
+
+TEST(LastDay, AnOrderCrossingTheOneDayMarkIsAnnouncedOnce) {
+    Rig rig;
+    // 14 days minus one minute before the clock: one minute more than a day left.
+    const DateTime start = makeDateTime(2024, 5, 20, 12, 0, 0);
+    rig.now = start;
+    for (const auto& [order, deal] : std::vector<std::pair<std::string, std::string>>{
+             {"111", "2024-05-06 12:01:00"}, {"222", "2024-05-19 12:00:00"}, {"333", "2024-05-01 00:00:00"}}) {
+        const int row = rig.bothList.insertOrder(0, order);
+        rig.bothList.setCellText(row, dealTimeColumn, deal);
+    }
+    rig.buyerList.insertOrder(0, "444"); // no deal time: never announced
+    rig.flow.onDaysLeftTick();
+    EXPECT_TRUE(rig.controls.announcements.empty());
+
+    rig.now = DateTime{start.value + 2.0 / 1440};
+    rig.flow.onDaysLeftTick();
+    ASSERT_EQ(rig.controls.announcements.size(), 1u);
+    EXPECT_EQ(rig.controls.announcements[0].first, "订单评价期限不足1天");
+    EXPECT_EQ(rig.controls.announcements[0].second, "订单111还剩不到1天，请尽快评价");
+
+    rig.now = DateTime{start.value + 3.0 / 1440};
+    rig.flow.onDaysLeftTick();
+    EXPECT_EQ(rig.controls.announcements.size(), 1u);
+}
+
+TEST(LastDay, SeveralOrdersCrossingTogetherMakeOneNotice) {
+    Rig rig;
+    const DateTime start = makeDateTime(2024, 5, 20, 12, 0, 0);
+    rig.now = start;
+    for (const std::string order : {"1", "2"}) {
+        const int row = rig.bothList.insertOrder(0, order);
+        rig.bothList.setCellText(row, dealTimeColumn, "2024-05-06 12:01:00");
+    }
+    const int row = rig.buyerList.insertOrder(0, "3");
+    rig.buyerList.setCellText(row, dealTimeColumn, "2024-05-06 12:00:30");
+    rig.flow.onDaysLeftTick();
+    rig.now = DateTime{start.value + 2.0 / 1440};
+    rig.flow.onDaysLeftTick();
+    ASSERT_EQ(rig.controls.announcements.size(), 1u);
+    EXPECT_EQ(rig.controls.announcements[0].second, "3单还剩不到1天，首单2，请尽快评价");
+}
+
+} // namespace
+} // namespace quelbrin::testing

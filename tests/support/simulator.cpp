@@ -317,6 +317,11 @@ bool Simulator::expireSessions() {
     return !controlPost("/expire").empty();
 }
 
+bool Simulator::rateOrder(const std::string& number) {
+    auto j = parse(controlPost("/rate", {{"order", number}}));
+    return j && flag(*j, "ok");
+}
+
 bool Simulator::setAvatarFormat(std::string_view format) {
     return !controlPost("/avatar", {{"fmt", std::string(format)}}).empty();
 }

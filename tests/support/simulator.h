@@ -120,6 +120,8 @@ public:
     // The orders of one kind that still wait for the seller's rating, in the simulator's order.
     std::vector<OrderState> openOrders(std::string_view kind);
     bool expireSessions();
+    // Rates an order as the seller would outside the program; false when the simulator refused.
+    bool rateOrder(const std::string& number);
     std::string signIn(); // a fresh session as a Cookie header value "name=value"
     Credentials credentials();
     // png (default), jpeg, gif87a, gif89a (animated), bmp, ico, cur, pcx

@@ -185,6 +185,12 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         json(res, {{"ok", true}});
     });
 
+    // The seller rated an order somewhere else (the marketplace's own page, the phone app).
+    server.Post("/rate", [&m](const httplib::Request& req, httplib::Response& res) {
+        const auto outcome = m.shop.rate(req.get_param_value("order"));
+        json(res, {{"ok", outcome == RatingOutcome::success}});
+    });
+
     server.Post("/signin", [&m](const httplib::Request&, httplib::Response& res) {
         std::string token = m.shop.newSession();
         json(res, {{"ok", true},

@@ -1,0 +1,47 @@
+#include "flow/lastday.h"
+
+#include "orders/daysleft.h"
+#include "orders/orderrows.h"
+
+namespace quelbrin {
+namespace {
+
+constexpr double lastDay = 1.0;
+
+// Visits each row with a readable deal time: its order and whether under a day is left.
+template <typename Visit> void eachDatedRow(const OrderRows& list, DateTime now, Visit visit) {
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const DateTime deal = parseDateTime(list.cellText(row, dealTimeColumn));
+        if (compareDateTime(deal, minDateTime) == 0)
+            continue;
+        visit(list.cellText(row, orderNumberColumn), ratingWindowDays - daysBetween(now, deal) < lastDay);
+    }
+}
+
+} // namespace
+
+void noteLastDayBaseline(FlowState& state, const OrderRows& list, DateTime now) {
+    eachDatedRow(list, now, [&state](const std::string& order, bool under) { state.underLastDay.try_emplace(order, under); });
+}
+
+std::vector<std::string> ordersEnteringLastDay(FlowState& state, const OrderRows& list, DateTime now) {
+    std::vector<std::string> entering;
+    eachDatedRow(list, now, [&](const std::string& order, bool under) {
+        const auto [seen, fresh] = state.underLastDay.try_emplace(order, under);
+        if (fresh)
+            return;
+        if (under && !seen->second && state.lastDayAnnounced.insert(order).second)
+            entering.push_back(order);
+        seen->second = under;
+    });
+    return entering;
+}
+
+std::pair<std::string, std::string> lastDayNotice(const std::vector<std::string>& orders) {
+    const std::string title = "订单评价期限不足1天";
+    if (orders.size() == 1)
+        return {title, "订单" + orders.front() + "还剩不到1天，请尽快评价"};
+    return {title, std::to_string(orders.size()) + "单还剩不到1天，首单" + orders.front() + "，请尽快评价"};
+}
+
+} // namespace quelbrin

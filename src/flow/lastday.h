@@ -1,0 +1,24 @@
+#pragma once
+// Orders entering the last day of their rating window, each told to the seller once.
+#include "datetime/datetime.h"
+#include "flow/flowstate.h"
+
+#include <string>
+#include <vector>
+
+namespace quelbrin {
+
+class OrderRows;
+
+// Remembers where orders not seen before stand, without announcing them: a run lists many orders
+// at once, and those already in their last day are marked in the list itself.
+void noteLastDayBaseline(FlowState& state, const OrderRows& list, DateTime now);
+
+// The orders of list that were seen with a day or more left and now have less, not announced
+// before; each is remembered as announced. Orders not seen before only join the baseline.
+std::vector<std::string> ordersEnteringLastDay(FlowState& state, const OrderRows& list, DateTime now);
+
+// The notification for those orders: a title and a text with their count and the first number.
+std::pair<std::string, std::string> lastDayNotice(const std::vector<std::string>& orders);
+
+} // namespace quelbrin
