@@ -88,7 +88,7 @@ void OrderListViewTest::columnsAndSettings() {
     QVERIFY(!list->rootIsDecorated());
     QVERIFY(list->uniformRowHeights());
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(!list->isSortingEnabled());
     QVERIFY(!list->isHeaderHidden());
