@@ -3,6 +3,7 @@
 #include "fetch/decode.h"
 #include "flow/collectionrun.h"
 #include "flow/identity.h"
+#include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/readers.h"
 #include "orders/ordering.h"
@@ -128,6 +129,7 @@ void PageFlow::refreshDaysLeft() {
     const DateTime now = flow_.now();
     quelbrin::refreshDaysLeft(bothUnratedList_, now);
     quelbrin::refreshDaysLeft(buyerRatedList_, now);
+    showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
 }
 
