@@ -13,8 +13,8 @@ namespace quelbrin {
 std::string shownCellText(const OrderRows& list, int row, int column);
 
 // A header line of the titles, then one line per row in the order given: the four shown cells
-// separated by tabs, each line ending in a line feed (the clipboard gives each platform its own line ends).
-// Tabs and line breaks inside a cell become spaces.
+// separated by tabs, each line ending in a line feed (the clipboard turns it into the platform's
+// own line end). Tabs and line breaks inside a cell become spaces.
 std::string rowsAsTabSeparatedText(const OrderRows& list, const std::vector<int>& rows,
                                    const std::array<std::string, orderColumnCount>& titles);
 
