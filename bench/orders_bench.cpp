@@ -7,8 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quelbrin::bench {
 namespace {
@@ -45,12 +47,32 @@ OrderRowTable makeList() {
 
 void BM_SortByDealTime(benchmark::State& state) {
     const OrderRowTable unsorted = makeList();
+    OrderRowTable table;
     while (state.KeepRunning()) {
+        // The copy, and freeing the previous round's rows, stay outside the timing.
         state.PauseTiming();
-        OrderRowTable table = unsorted;
+        table = unsorted;
         state.ResumeTiming();
         sortByDealTime(table, dealTimeColumn);
         benchmark::DoNotOptimize(table.rows().data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * listRows);
+}
+
+// The yardstick for the sort above: the same dates, read beforehand, sorted as plain doubles.
+void BM_StableSortPreParsedDoubles(benchmark::State& state) {
+    const OrderRowTable list = makeList();
+    std::vector<double> unsorted;
+    for (const OrderRow& row : list.rows()) {
+        unsorted.push_back(parseDateTime(row.dealTimeText).value);
+    }
+    std::vector<double> values;
+    while (state.KeepRunning()) {
+        state.PauseTiming();
+        values = unsorted;
+        state.ResumeTiming();
+        std::stable_sort(values.begin(), values.end());
+        benchmark::DoNotOptimize(values.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * listRows);
 }
@@ -78,6 +100,7 @@ void BM_MergePageIntoList(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SortByDealTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSortPreParsedDoubles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshDaysLeft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergePageIntoList)->Unit(benchmark::kMicrosecond);
 

@@ -115,8 +115,10 @@ DateTime makeDateTime(int year, int month, int day, int hour, int minute, int se
 }
 
 DateTime parseDateTime(std::string_view text) {
-    // Sorting parses at every comparison, so the plain form is read without a folded copy.
-    const bool mayHoldFullWidth = text.find_first_of("\xE3\xEF") != std::string_view::npos;
+    // Read for every row of a sort or a refresh, so the plain form is read without a folded copy.
+    const bool mayHoldFullWidth = std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) == 0xE3 || static_cast<unsigned char>(c) == 0xEF;
+    });
     const std::string folded = mayHoldFullWidth ? foldFullWidth(text) : std::string();
     const std::string_view readable = mayHoldFullWidth ? std::string_view(folded) : text;
     if (readable.empty()) {
@@ -152,9 +154,13 @@ DateTime currentDateTime() {
                         std::min(local.tm_sec, 59));
 }
 
+double comparisonKey(DateTime value) {
+    return linearDays(clampDays(value.value));
+}
+
 int compareDateTime(DateTime a, DateTime b) {
-    const double x = linearDays(clampDays(a.value));
-    const double y = linearDays(clampDays(b.value));
+    const double x = comparisonKey(a);
+    const double y = comparisonKey(b);
     return x > y ? 1 : (x < y ? -1 : 0);
 }
 

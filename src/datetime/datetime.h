@@ -20,6 +20,8 @@ DateTime currentDateTime();
 DateTime makeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 // 1 if a is later, -1 if earlier, 0 if equal (after clamping into [minDateTime, maxDateTime]).
 int compareDateTime(DateTime a, DateTime b);
+// A number that orders date-times as compareDateTime does, for comparing one value many times.
+double comparisonKey(DateTime value);
 // a minus b in fractional days; positive when a is later.
 double daysBetween(DateTime a, DateTime b);
 

@@ -190,6 +190,7 @@ void CollectionRun::readDealTimes(RunReport& report) {
 bool CollectionRun::readEach(const std::vector<Pending>& items, std::vector<Pending>& failed,
                              RunReport& report) {
     for (std::size_t i = 0; i < items.size(); ++i) {
+        flow_.controls.showProgress(static_cast<int>(i), static_cast<int>(items.size()));
         const DetailAnswer answer = readDealTime(items[i], report);
         if (answer == DetailAnswer::signIn || answer == DetailAnswer::verification) {
             report.detailBarrier = answer == DetailAnswer::signIn ? Barrier::signIn : Barrier::verification;
@@ -219,7 +220,7 @@ DetailAnswer CollectionRun::readDealTime(const Pending& item, RunReport& report)
         list_.setDealTimeUnread(row, false);
         if (const std::optional<std::string> deal = quelbrin::readDealTime(text)) {
             list_.setCellText(row, dealTimeColumn, *deal);
-            list_.setCellText(row, daysLeftColumn, formatDaysLeft(parseDateTime(*deal), flow_.now()));
+            writeDaysLeft(list_, row, flow_.now());
         } else {
             ++report.noDealTime;
         }
@@ -251,6 +252,7 @@ void CollectionRun::dropUnlisted() {
 }
 
 void CollectionRun::finish(RunReport& report) {
+    flow_.controls.showProgress(0, 0);
     report.listed = list_.rowCount();
     flow_.controls.setStatusText(messagePart, runStatusText(report));
     if (kind_ == QueryKind::bothUnrated)

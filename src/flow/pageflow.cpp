@@ -4,6 +4,7 @@
 #include "flow/collectionrun.h"
 #include "flow/identity.h"
 #include "flow/lastday.h"
+#include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/answers.h"
 #include "market/readers.h"
@@ -88,11 +89,18 @@ void PageFlow::showRatingResult() {
 }
 
 void PageFlow::onBothUnratedClicked() {
-    CollectionRun(flow_, QueryKind::bothUnrated, bothUnratedList_).run();
+    collect(QueryKind::bothUnrated);
 }
 
 void PageFlow::onBuyerRatedClicked() {
-    CollectionRun(flow_, QueryKind::buyerRated, buyerRatedList_).run();
+    collect(QueryKind::buyerRated);
+}
+
+void PageFlow::collect(QueryKind kind) {
+    if (flow_.state.collectionRunning)
+        return;
+    CollectionRun(flow_, kind, kind == QueryKind::bothUnrated ? bothUnratedList_ : buyerRatedList_).run();
+    showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
 }
 
 void PageFlow::onRatingManagerClicked() {
@@ -164,6 +172,7 @@ void PageFlow::refreshDaysLeft() {
         const auto [title, text] = lastDayNotice(entering);
         flow_.controls.announce(title, text);
     }
+    showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
 }
 

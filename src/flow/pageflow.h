@@ -3,6 +3,7 @@
 // collection runs, and the gestures on the two order lists.
 #include "flow/flowcontext.h"
 #include "flow/handlers.h"
+#include "market/addresses.h"
 
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ private:
     OrderRows& listOf(ListId list);
     void showRatingResult();
     bool answersQuery() const;
+    void collect(QueryKind kind);
     void watchSignIn();
 
     FlowContext flow_;

@@ -15,7 +15,8 @@ public:
     // Starts a navigation and returns at once; the page loads later.
     virtual void navigate(const std::string& address) = 0;
     // POST navigation with a body and one extra header line; true when the request was accepted.
-    virtual bool navigateWithPost(const std::string& address, const Bytes& body, const std::string& headerText) = 0;
+    virtual bool navigateWithPost(const std::string& address, const Bytes& body,
+                                  const std::string& headerText) = 0;
     // Inside a page-loaded handler: the address of the document whose load completed.
     virtual std::string currentAddress() const = 0;
     // The outer HTML of the document's root element, as it stood when the load completed.
@@ -41,6 +42,10 @@ public:
     virtual int timerPeriod(Timer timer) const = 0;
     // Puts text on the clipboard; false when the clipboard did not take it.
     virtual bool copyToClipboard(const std::string& text) = 0;
+    // The counts of open orders of both lists, shown beside the messages; the empty text hides them.
+    virtual void showListSummary(const std::string& text) = 0;
+    // A run's progress through its detail pages, done of total; a total of 0 or less hides it.
+    virtual void showProgress(int done, int total) = 0;
     // An application-modal box with one OK button and no icon; returns when it is closed.
     virtual void showMessage(const std::string& title, const std::string& text) = 0;
     // A desktop notification, and a request for the window's attention; nothing when the desktop

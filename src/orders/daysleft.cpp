@@ -11,7 +11,14 @@ std::string formatDaysLeft(DateTime dealTime, DateTime now) {
     if (compareDateTime(dealTime, minDateTime) == 0) {
         return {};
     }
-    const double v = ratingWindowDays - daysBetween(now, dealTime);
+    return formatDaysLeftFigure(daysLeftFigure(dealTime, now));
+}
+
+double daysLeftFigure(DateTime dealTime, DateTime now) {
+    return ratingWindowDays - daysBetween(now, dealTime);
+}
+
+std::string formatDaysLeftFigure(double v) {
     // Tenths, halves away from zero; the nudge lets 1.4999999999999998 round up as 1.5 does.
     std::int64_t tenths = 0;
     if (v != 0.0) {
@@ -25,6 +32,16 @@ std::string formatDaysLeft(DateTime dealTime, DateTime now) {
     text += static_cast<char>('0' + tenths % 10);
     text += "天";
     return text;
+}
+
+Urgency urgencyOf(double daysLeft) {
+    if (daysLeft <= 0.0) {
+        return Urgency::past;
+    }
+    if (daysLeft < 1.0) {
+        return Urgency::urgent;
+    }
+    return daysLeft < 3.0 ? Urgency::soon : Urgency::none;
 }
 
 } // namespace quelbrin

@@ -11,4 +11,14 @@ inline constexpr int ratingWindowDays = 15;
 // A deal time that did not read (minDateTime) gives the empty text.
 std::string formatDaysLeft(DateTime dealTime, DateTime now);
 
+// The figure behind the days-left text: ratingWindowDays minus the fractional days since dealTime.
+double daysLeftFigure(DateTime dealTime, DateTime now);
+// A figure as the days-left text shows it: one decimal, halves away from zero, then "天".
+std::string formatDaysLeftFigure(double days);
+
+// How close a row's rating window is to closing, judged on the unrounded figure.
+enum class Urgency { none, soon, urgent, past };
+// past: 0 or less; urgent: under 1 day; soon: under 3 days; none otherwise.
+Urgency urgencyOf(double daysLeft);
+
 } // namespace quelbrin

@@ -1,8 +1,9 @@
 #include "orders/orderlistmodel.h"
 
-#include <QColor>
-#include <algorithm>
-#include <numeric>
+#include "orders/daysleft.h"
+#include "orders/rowtext.h"
+#include "orders/urgencydelegate.h"
+
 #include <vector>
 
 namespace quelbrin {
@@ -24,19 +25,30 @@ int OrderListModel::columnCount(const QModelIndex& parent) const {
 QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !hasRow(index.row()))
         return {};
-    const bool unread = index.column() == daysLeftColumn && table_.dealTimeUnread(index.row());
     // The fixed column widths cut long order numbers and deal times; the tip shows them whole.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        if (unread && table_.cellText(index.row(), daysLeftColumn).empty())
-            return QString::fromUtf8(dealTimeUnreadText.data(), qsizetype(dealTimeUnreadText.size()));
-        return QString::fromUtf8(table_.cellText(index.row(), index.column()));
-    }
-    if (role == Qt::ForegroundRole && unread)
-        return QColor(0xc0, 0x39, 0x2b);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return QString::fromUtf8(shownCellText(table_, index.row(), index.column()));
+    if (role == urgencyRole && index.column() == daysLeftColumn)
+        return urgencyOfCell(index.row());
     if (role == Qt::TextAlignmentRole)
         return index.column() == daysLeftColumn ? int(Qt::AlignRight | Qt::AlignVCenter)
                                                 : int(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
+}
+
+QVariant OrderListModel::urgencyOfCell(int row) const {
+    // A deal time that could not be read may be about to run out: it is marked as the most urgent.
+    if (table_.dealTimeUnread(row) && table_.cellText(row, daysLeftColumn).empty())
+        return int(Urgency::urgent);
+    const std::optional<double> days = table_.daysLeft(row);
+    return days ? QVariant(int(urgencyOf(*days))) : QVariant();
+}
+
+std::array<std::string, orderColumnCount> OrderListModel::titles() const {
+    std::array<std::string, orderColumnCount> out;
+    for (int c = 0; c < orderColumnCount; ++c)
+        out[c] = titles_[c].toStdString();
+    return out;
 }
 
 QVariant OrderListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -69,7 +81,19 @@ void OrderListModel::setCellText(int row, int column, const std::string& text) {
         return;
     table_.setCellText(row, column, text);
     const QModelIndex cell = index(row, column);
-    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole});
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole, urgencyRole});
+}
+
+void OrderListModel::setDaysLeft(int row, const std::string& text, std::optional<double> days) {
+    if (!hasRow(row))
+        return;
+    table_.setDaysLeft(row, text, days);
+    const QModelIndex cell = index(row, daysLeftColumn);
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole, urgencyRole});
+}
+
+std::optional<double> OrderListModel::daysLeft(int row) const {
+    return table_.daysLeft(row);
 }
 
 int OrderListModel::findOrder(std::string_view orderNumber) const {
@@ -98,7 +122,7 @@ void OrderListModel::setDealTimeUnread(int row, bool unread) {
         return;
     table_.setDealTimeUnread(row, unread);
     const QModelIndex cell = index(row, daysLeftColumn);
-    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole, urgencyRole});
 }
 
 bool OrderListModel::dealTimeUnread(int row) const {
@@ -114,27 +138,27 @@ void OrderListModel::setRowValue(int row, std::int32_t value) {
 }
 
 void OrderListModel::sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) {
+    // The table works out the order once; the view's remembered rows follow that same order.
+    reorderRows(table_.sortedOrder(compare));
+}
+
+void OrderListModel::reorderRows(const std::vector<int>& order) {
+    if (!table_.isOrderOfRows(order))
+        return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    table_.reorderRows(order);
+    // The remembered rows (the selection, the current row) move with their rows.
     const QModelIndexList persistent = persistentIndexList();
-    // The table reorders itself; the same stable order over the row values tells where each
-    // remembered row (the selection, the current row) went.
-    std::vector<int> newRowOf;
     if (!persistent.isEmpty()) {
-        const auto& rows = table_.rows();
-        std::vector<int> order(rows.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return compare(rows[a].rowValue, rows[b].rowValue) < 0; });
-        newRowOf.resize(order.size());
+        std::vector<int> newRowOf(order.size());
         for (std::size_t i = 0; i < order.size(); ++i)
-            newRowOf[order[i]] = int(i);
-    }
-    table_.sortRows(compare);
-    if (!persistent.isEmpty()) {
+            newRowOf[static_cast<std::size_t>(order[i])] = int(i);
         QModelIndexList moved;
         moved.reserve(persistent.size());
         for (const QModelIndex& old : persistent)
-            moved.append(hasRow(old.row()) ? index(newRowOf[old.row()], old.column()) : QModelIndex());
+            moved.append(hasRow(old.row())
+                             ? index(newRowOf[static_cast<std::size_t>(old.row())], old.column())
+                             : QModelIndex());
         changePersistentIndexList(persistent, moved);
     }
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);

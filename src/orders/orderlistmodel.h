@@ -34,14 +34,20 @@ public:
     int selectedRow() const override;
     void setDealTimeUnread(int row, bool unread) override;
     bool dealTimeUnread(int row) const override;
+    void setDaysLeft(int row, const std::string& text, std::optional<double> days) override;
+    std::optional<double> daysLeft(int row) const override;
     void setRowValue(int row, std::int32_t value) override;
     void sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) override;
+    void reorderRows(const std::vector<int>& order) override;
 
     void setSelectionSource(std::function<int()> source) { selectionSource_ = std::move(source); }
     const OrderRowTable& table() const { return table_; }
+    // The column titles as UTF-8, for text copied out of the list.
+    std::array<std::string, orderColumnCount> titles() const;
 
 private:
     bool hasRow(int row) const { return row >= 0 && row < table_.rowCount(); }
+    QVariant urgencyOfCell(int row) const;
 
     OrderRowTable table_;
     std::array<QString, orderColumnCount> titles_;

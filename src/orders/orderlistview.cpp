@@ -1,12 +1,19 @@
 #include "orders/orderlistview.h"
 
 #include "orders/orderlistmodel.h"
+#include "orders/rowtext.h"
+#include "orders/urgencydelegate.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
+#include <algorithm>
 
 namespace quelbrin {
 
@@ -38,9 +45,14 @@ QPalette listPalette(const QPalette& base, bool focused) {
 OrderListView::OrderListView(const std::array<const char*, orderColumnCount>& titles, QWidget* parent)
     : QTreeView(parent), model_(new OrderListModel(titles, this)) {
     setModel(model_);
+    setItemDelegate(new UrgencyDelegate(this));
     model_->setSelectionSource([this] {
-        const QModelIndexList selected = selectionModel()->selectedRows();
-        return selected.isEmpty() ? -1 : selected.first().row();
+        // The row last clicked wins over the others, so a double-click acts on the row it hit.
+        const QModelIndex current = selectionModel()->currentIndex();
+        if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex()))
+            return current.row();
+        const std::vector<int> selected = selectedRowsInOrder();
+        return selected.empty() ? -1 : selected.front();
     });
 
     setRootIsDecorated(false);
@@ -49,7 +61,7 @@ OrderListView::OrderListView(const std::array<const char*, orderColumnCount>& ti
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setDragEnabled(false);
@@ -81,6 +93,46 @@ const OrderRows& OrderListView::rows() const {
     return *model_;
 }
 
+std::vector<int> OrderListView::selectedRowsInOrder() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool OrderListView::copySelectedRows() {
+    const std::vector<int> selected = selectedRowsInOrder();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (selected.empty() || clipboard == nullptr)
+        return false;
+    clipboard->setText(QString::fromStdString(rowsAsTabSeparatedText(*model_, selected, model_->titles())));
+    return true;
+}
+
+void OrderListView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copySelectedRows();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void OrderListView::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button already copies one order number; the menu is the keyboard's (Menu key, Shift+F10).
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("复制选中的行"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!selectedRowsInOrder().empty());
+    connect(copy, &QAction::triggered, this, &OrderListView::copySelectedRows);
+    menu.exec(event->globalPos());
+}
+
 void OrderListView::mousePressEvent(QMouseEvent* event) {
     // The handler acts on the selection as it stood before this press.
     if (event->button() == Qt::RightButton)
@@ -98,8 +150,14 @@ void OrderListView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     QTreeView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT rowDoubleClicked();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // With Ctrl or Shift held the first click may have left the row under the pointer unselected
+    // or among others; the row double-clicked is the one to act on.
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    if (hit.isValid())
+        selectionModel()->setCurrentIndex(hit, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Q_EMIT rowDoubleClicked();
 }
 
 void OrderListView::focusInEvent(QFocusEvent* event) {

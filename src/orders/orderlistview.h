@@ -1,10 +1,12 @@
 #pragma once
-// An order list as the seller sees it: four columns over an OrderRowTable, full-row single
-// selection, header clicks reported, the right-button press reported before the view reacts.
+// An order list as the seller sees it: four columns over an OrderRowTable, full-row extended
+// selection, header clicks reported, the right-button press reported before the view reacts, and
+// the selected rows copied out as tab-separated text with Ctrl+C or the keyboard's context menu.
 #include "orders/orderrows.h"
 
 #include <QTreeView>
 #include <array>
+#include <vector>
 
 namespace quelbrin {
 
@@ -21,6 +23,11 @@ public:
     OrderRows& rows();
     const OrderRows& rows() const;
 
+    // The selected rows from the top.
+    std::vector<int> selectedRowsInOrder() const;
+    // Puts the selected rows on the clipboard with a header line; false when none is selected.
+    bool copySelectedRows();
+
 Q_SIGNALS:
     void rowDoubleClicked();
     void rightButtonPressed();
@@ -29,6 +36,8 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // The selection is drawn only while the list has the keyboard focus.
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

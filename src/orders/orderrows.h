@@ -1,12 +1,19 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelbrin {
 
-enum OrderColumn : int { orderNumberColumn = 0, buyerAccountColumn = 1, dealTimeColumn = 2, daysLeftColumn = 3 };
+enum OrderColumn : int {
+    orderNumberColumn = 0,
+    buyerAccountColumn = 1,
+    dealTimeColumn = 2,
+    daysLeftColumn = 3
+};
 inline constexpr int orderColumnCount = 4;
 // What the days-left cell shows for a row whose deal time could not be read.
 inline constexpr std::string_view dealTimeUnreadText = "未取到";
@@ -25,13 +32,22 @@ public:
     // Inserts at position (beyond the end or negative appends); returns the new row's index.
     virtual int insertOrder(int position, const std::string& orderNumber) = 0;
     virtual void deleteRow(int row) = 0;
+    // With several rows selected: the current row (the last one clicked) if it is among them,
+    // otherwise the topmost selected row.
     virtual int selectedRow() const = 0;
     // A row whose detail page could not be read, shown apart from one whose page has no deal time.
     virtual void setDealTimeUnread(int row, bool unread) = 0;
     virtual bool dealTimeUnread(int row) const = 0;
+    // The days-left cell together with the figure its text was formatted from; writing the cell
+    // with setCellText drops the figure, so a figure never outlives its text.
+    virtual void setDaysLeft(int row, const std::string& text, std::optional<double> days) = 0;
+    virtual std::optional<double> daysLeft(int row) const = 0;
     virtual void setRowValue(int row, std::int32_t value) = 0;
     // Stable reorder; compare receives two row values and answers <0, 0 or >0.
     virtual void sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) = 0;
+    // Puts old row order[i] at row i, each row keeping its cells and value; an order that does not
+    // name every row exactly once changes nothing.
+    virtual void reorderRows(const std::vector<int>& order) = 0;
 };
 
 } // namespace quelbrin

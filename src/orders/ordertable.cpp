@@ -1,7 +1,6 @@
 #include "orders/ordertable.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace quelbrin {
 namespace {
@@ -49,7 +48,27 @@ void OrderRowTable::setCellText(int row, int column, const std::string& text) {
     if (row < 0 || row >= rowCount() || cell == nullptr) {
         return;
     }
-    rows_[static_cast<std::size_t>(row)].*cell = text;
+    OrderRow& target = rows_[static_cast<std::size_t>(row)];
+    target.*cell = text;
+    if (column == daysLeftColumn) {
+        target.daysLeft.reset();
+    }
+}
+
+void OrderRowTable::setDaysLeft(int row, const std::string& text, std::optional<double> days) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    OrderRow& target = rows_[static_cast<std::size_t>(row)];
+    target.daysLeftText = text;
+    target.daysLeft = days;
+}
+
+std::optional<double> OrderRowTable::daysLeft(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        return std::nullopt;
+    }
+    return rows_[static_cast<std::size_t>(row)].daysLeft;
 }
 
 int OrderRowTable::findOrder(std::string_view orderNumber) const {
@@ -104,17 +123,51 @@ void OrderRowTable::setRowValue(int row, std::int32_t value) {
 }
 
 void OrderRowTable::sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) {
-    std::vector<std::size_t> order(rows_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [this, &compare](std::size_t a, std::size_t b) {
-        return compare(rows_[a].rowValue, rows_[b].rowValue) < 0;
-    });
+    reorderRows(sortedOrder(compare));
+}
+
+std::vector<int>
+OrderRowTable::sortedOrder(const std::function<int(std::int32_t, std::int32_t)>& compare) const {
+    // The values travel with their row indices, so the sort never reaches into the rows themselves.
+    struct Entry {
+        std::int32_t value;
+        int row;
+    };
+    std::vector<Entry> entries(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        entries[i] = {rows_[i].rowValue, static_cast<int>(i)};
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&compare](const Entry& a, const Entry& b) { return compare(a.value, b.value) < 0; });
+    std::vector<int> order(entries.size());
+    std::transform(entries.begin(), entries.end(), order.begin(), [](const Entry& e) { return e.row; });
+    return order;
+}
+
+bool OrderRowTable::isOrderOfRows(const std::vector<int>& order) const {
+    if (order.size() != rows_.size()) {
+        return false;
+    }
+    std::vector<bool> seen(order.size(), false);
+    for (const int old : order) {
+        if (old < 0 || old >= rowCount() || seen[static_cast<std::size_t>(old)]) {
+            return false;
+        }
+        seen[static_cast<std::size_t>(old)] = true;
+    }
+    return true;
+}
+
+void OrderRowTable::reorderRows(const std::vector<int>& order) {
+    if (!isOrderOfRows(order)) {
+        return;
+    }
     std::vector<OrderRow> sorted;
     sorted.reserve(rows_.size());
     int selected = -1;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(rows_[order[i]]));
-        if (static_cast<int>(order[i]) == selected_) {
+        sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[i])]));
+        if (order[i] == selected_) {
             selected = static_cast<int>(i);
         }
     }

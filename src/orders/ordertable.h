@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ struct OrderRow {
     std::string dealTimeText;
     std::string daysLeftText;
     bool dealTimeUnread = false;
-    std::int32_t rowValue = 0; // scratch space of the deal-time sort
+    std::optional<double> daysLeft; // the figure daysLeftText was formatted from
+    std::int32_t rowValue = 0;      // scratch space of the deal-time sort
 };
 
 class OrderRowTable : public OrderRows {
@@ -29,8 +31,16 @@ public:
     int selectedRow() const override { return selected_; }
     void setDealTimeUnread(int row, bool unread) override;
     bool dealTimeUnread(int row) const override;
+    void setDaysLeft(int row, const std::string& text, std::optional<double> days) override;
+    std::optional<double> daysLeft(int row) const override;
     void setRowValue(int row, std::int32_t value) override;
     void sortRows(const std::function<int(std::int32_t, std::int32_t)>& compare) override;
+    void reorderRows(const std::vector<int>& order) override;
+
+    // The order sortRows would put the rows in, in the form reorderRows takes.
+    std::vector<int> sortedOrder(const std::function<int(std::int32_t, std::int32_t)>& compare) const;
+    // Whether order names every row exactly once.
+    bool isOrderOfRows(const std::vector<int>& order) const;
 
     void setSelectedRow(int row) { selected_ = row; }
     const std::vector<OrderRow>& rows() const { return rows_; }

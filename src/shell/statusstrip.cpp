@@ -1,8 +1,17 @@
 #include "shell/statusstrip.h"
 
 #include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
 
 namespace quelbrin {
+
+namespace {
+
+constexpr int progressWidth = 160;
+constexpr int gap = 6;
+
+} // namespace
 
 StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     QFont font = this->font();
@@ -21,6 +30,53 @@ StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     }
     parts_[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     parts_[0]->setText(QStringLiteral("状态"));
+
+    summary_ = new QLabel(parts_[1]);
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    summary_->hide();
+    progress_ = new QProgressBar(parts_[1]);
+    progress_->setFormat(QStringLiteral("%v/%m"));
+    progress_->setAlignment(Qt::AlignCenter);
+    progress_->setTextVisible(true);
+    progress_->hide();
+    placeRightEnd();
+}
+
+void StatusStrip::setSummaryText(const QString& text) {
+    summary_->setText(text);
+    summary_->setVisible(!text.isEmpty());
+    placeRightEnd();
+}
+
+void StatusStrip::setProgress(int done, int total) {
+    if (total <= 0) {
+        progress_->hide();
+        progress_->reset();
+    } else {
+        progress_->setRange(0, total);
+        progress_->setValue(std::clamp(done, 0, total));
+        progress_->show();
+    }
+    placeRightEnd();
+}
+
+void StatusStrip::placeRightEnd() {
+    QLabel* message = parts_[1];
+    const int inner = message->frameWidth();
+    int right = message->width() - inner;
+    if (!progress_->isHidden()) {
+        right -= progressWidth;
+        progress_->setGeometry(right, inner + 1, progressWidth, height - 2 * (inner + 1));
+        right -= gap;
+    }
+    if (!summary_->isHidden()) {
+        const int width = summary_->fontMetrics().horizontalAdvance(summary_->text()) + 2 * gap;
+        right -= width;
+        summary_->setGeometry(right, inner, width, height - 2 * inner);
+    }
+    // The message stops where the right-end widgets begin.
+    message->setContentsMargins(0, 0, message->width() - inner - right, 0);
 }
 
 void StatusStrip::setPartText(int part, const QString& text) {

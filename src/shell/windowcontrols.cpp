@@ -67,6 +67,14 @@ bool WindowControls::copyToClipboard(const std::string& text) {
     return clipboard->text() == value;
 }
 
+void WindowControls::showListSummary(const std::string& text) {
+    window_.statusBar().setSummaryText(fromUtf8(text));
+}
+
+void WindowControls::showProgress(int done, int total) {
+    window_.statusBar().setProgress(done, total);
+}
+
 void WindowControls::showMessage(const std::string& title, const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, &window_);
     box.setWindowModality(Qt::ApplicationModal);

@@ -18,6 +18,8 @@ public:
     void setTimerPeriod(Timer timer, int milliseconds) override;
     int timerPeriod(Timer timer) const override;
     bool copyToClipboard(const std::string& text) override;
+    void showListSummary(const std::string& text) override;
+    void showProgress(int done, int total) override;
     void showMessage(const std::string& title, const std::string& text) override;
     void announce(const std::string& title, const std::string& text) override;
 

@@ -183,6 +183,16 @@ TEST_P(Run, ThreePagesAreMergedTimedSortedAndTheTimersRestarted) {
     EXPECT_EQ(rig.pump.delays(), waits);
     EXPECT_FALSE(rig.state.collectionRunning);
     EXPECT_EQ(rig.state.bothUnratedPending + rig.state.buyerRatedPending, 0);
+
+    // Progress counts the detail reads up, then hides; the counts of both lists follow the run.
+    ASSERT_EQ(rig.controls.progress.size(), 38u);
+    for (int k = 0; k < 37; ++k)
+        EXPECT_EQ(rig.controls.progress[k], std::make_pair(k, 37));
+    EXPECT_EQ(rig.controls.progress.back(), std::make_pair(0, 0));
+    ASSERT_EQ(rig.controls.summaries.size(), 1u);
+    EXPECT_NE(rig.controls.summaries[0].find(c.kind == QueryKind::bothUnrated ? "双方未评价 23 单，24小时内到期 3 单" : "对方已评价 23 单，24小时内到期 3 单"),
+              std::string::npos)
+        << rig.controls.summaries[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Run,

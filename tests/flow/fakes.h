@@ -109,6 +109,8 @@ public:
     bool clipboardWorks = true;
     std::string clipboard;
     std::vector<std::pair<std::string, std::string>> messages; // title, text
+    std::vector<std::string> summaries;
+    std::vector<std::pair<int, int>> progress; // done, total
 
     std::string lastStatus() const { return statusTexts.empty() ? std::string() : statusTexts.back(); }
 
@@ -135,6 +137,8 @@ public:
             clipboard = text;
         return clipboardWorks;
     }
+    void showListSummary(const std::string& text) override { summaries.push_back(text); }
+    void showProgress(int done, int total) override { progress.emplace_back(done, total); }
     void showMessage(const std::string& title, const std::string& text) override {
         messages.emplace_back(title, text);
     }

@@ -49,5 +49,40 @@ TEST(FormatDaysLeft, UnreadDealTimeGivesEmptyText) {
     EXPECT_EQ(formatDaysLeft(minDateTime, parseDateTime("2015-09-20")), "");
 }
 
+struct UrgencyCase {
+    const char* name;
+    double daysLeft;
+    Urgency expected;
+};
+
+class UrgencyCases : public testing::TestWithParam<UrgencyCase> {};
+
+TEST_P(UrgencyCases, JudgedOnTheUnroundedFigure) {
+    EXPECT_EQ(urgencyOf(GetParam().daysLeft), GetParam().expected) << GetParam().daysLeft;
+}
+
+std::string urgencyCaseName(const testing::TestParamInfo<UrgencyCase>& param) {
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UrgencyCases,
+                         testing::Values(UrgencyCase{"longPast", -3.0, Urgency::past},
+                                         UrgencyCase{"closedNow", 0.0, Urgency::past},
+                                         UrgencyCase{"aMinuteLeft", 0.0007, Urgency::urgent},
+                                         UrgencyCase{"underADay", 0.99, Urgency::urgent},
+                                         UrgencyCase{"aDay", 1.0, Urgency::soon},
+                                         UrgencyCase{"underThreeDays", 2.99, Urgency::soon},
+                                         UrgencyCase{"threeDays", 3.0, Urgency::none},
+                                         UrgencyCase{"fullWindow", 15.0, Urgency::none}),
+                         urgencyCaseName);
+
+TEST(DaysLeftFigure, IsWhatTheTextIsFormattedFrom) {
+    for (const double since : {0.0, 5.25, 14.95, 14.96, 15.04, 15.05, 20.0}) {
+        const DateTime now{deal.value + since};
+        EXPECT_NEAR(daysLeftFigure(deal, now), ratingWindowDays - since, 1e-6);
+        EXPECT_EQ(formatDaysLeftFigure(daysLeftFigure(deal, now)), formatDaysLeft(deal, now)) << since;
+    }
+}
+
 } // namespace
 } // namespace quelbrin

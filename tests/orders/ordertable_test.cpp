@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,64 @@ TEST(OrderRowTable, SortIsStableAndCarriesCellsAndValues) {
     EXPECT_EQ(table.cellText(0, buyerAccountColumn), "buyer-b");
     EXPECT_EQ(table.rows()[4].rowValue, 3);
     EXPECT_EQ(table.selectedRow(), 2);
+}
+
+TEST(OrderRowTable, DaysLeftFigureLivesAndDiesWithItsText) {
+    OrderRowTable table = tableOf({"a"});
+    table.setDaysLeft(0, "0.4天", 0.4);
+    EXPECT_EQ(table.cellText(0, daysLeftColumn), "0.4天");
+    EXPECT_EQ(table.daysLeft(0), std::optional<double>(0.4));
+    table.setCellText(0, buyerAccountColumn, "buyer");
+    EXPECT_EQ(table.daysLeft(0), std::optional<double>(0.4));
+    table.setCellText(0, daysLeftColumn, "typed over");
+    EXPECT_EQ(table.daysLeft(0), std::nullopt);
+    table.setDaysLeft(5, "nowhere", 1.0);
+    EXPECT_EQ(table.daysLeft(5), std::nullopt);
+}
+
+struct ReorderCase {
+    const char* name;
+    std::vector<int> order;
+    std::vector<std::string> expected;
+    int selectedAfter;
+};
+
+class ReorderRowsCases : public testing::TestWithParam<ReorderCase> {};
+
+TEST_P(ReorderRowsCases, TakesOnlyAnOrderOfEveryRow) {
+    OrderRowTable table = tableOf({"a", "b", "c"});
+    table.setDaysLeft(1, "2.0天", 2.0);
+    table.setSelectedRow(1);
+    table.reorderRows(GetParam().order);
+    EXPECT_EQ(orderNumbers(table), GetParam().expected);
+    EXPECT_EQ(table.selectedRow(), GetParam().selectedAfter);
+    EXPECT_EQ(table.daysLeft(table.findOrder("b")), std::optional<double>(2.0));
+}
+
+std::string reorderCaseName(const testing::TestParamInfo<ReorderCase>& param) {
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReorderRowsCases,
+                         testing::Values(ReorderCase{"reversed", {2, 1, 0}, {"c", "b", "a"}, 1},
+                                         ReorderCase{"rotated", {1, 2, 0}, {"b", "c", "a"}, 0},
+                                         ReorderCase{"tooShort", {1, 0}, {"a", "b", "c"}, 1},
+                                         ReorderCase{"repeated", {0, 0, 1}, {"a", "b", "c"}, 1},
+                                         ReorderCase{"outOfRange", {0, 1, 3}, {"a", "b", "c"}, 1},
+                                         ReorderCase{"negative", {-1, 1, 2}, {"a", "b", "c"}, 1}),
+                         reorderCaseName);
+
+TEST(OrderRowTable, SortedOrderIsWhatSortRowsApplies) {
+    OrderRowTable table = tableOf({"a", "b", "c", "d"});
+    const std::vector<std::int32_t> values{2, 1, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        table.setRowValue(i, values[static_cast<std::size_t>(i)]);
+    }
+    const auto ascending = [](std::int32_t x, std::int32_t y) { return x - y; };
+    EXPECT_EQ(table.sortedOrder(ascending), (std::vector<int>{3, 1, 0, 2}));
+    EXPECT_EQ(orderNumbers(table), (std::vector<std::string>{"a", "b", "c", "d"})); // only asked
+    table.sortRows(ascending);
+    EXPECT_EQ(orderNumbers(table), (std::vector<std::string>{"d", "b", "a", "c"}));
 }
 
 } // namespace

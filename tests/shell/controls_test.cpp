@@ -1,5 +1,6 @@
 // The control operations over the real main window: timers, status text, caption, buttons,
 // clipboard, the message box and the avatar picture's decoding.
+#include "orders/orderlistview.h"
 #include "shell/avatarpicture.h"
 #include "shell/mainwindow.h"
 #include "shell/periodtimer.h"
@@ -12,7 +13,9 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -116,6 +119,66 @@ private Q_SLOTS:
         controls_->setStatusText(-1, "x");
         QCOMPARE(window_->statusBar().partText(0), QStringLiteral("状态"));
         QCOMPARE(window_->statusBar().partText(1), QStringLiteral("完"));
+    }
+
+    void progressShowsKOfNAtTheRightEndOfTheMessagePart() {
+        StatusStrip& bar = window_->statusBar();
+        QProgressBar* progress = bar.progressBar();
+        QLabel* message = bar.part(1);
+        QVERIFY(!progress->isVisible());
+        controls_->setStatusText(1, "正在获取订单号3356871234567890的成交时间");
+        for (const auto& [done, total] : {std::pair{0, 12}, std::pair{5, 12}, std::pair{12, 12}}) {
+            controls_->showProgress(done, total);
+            QVERIFY(progress->isVisible());
+            QCOMPARE(progress->value(), done);
+            QCOMPARE(progress->maximum(), total);
+            QCOMPARE(progress->text(), QStringLiteral("%1/%2").arg(done).arg(total));
+        }
+        QCOMPARE(progress->parentWidget(), message);
+        const int frame = message->frameWidth();
+        const QRect inside = message->rect().adjusted(frame, frame, -frame, -frame);
+        QVERIFY(inside.contains(progress->geometry()));
+        QVERIFY(inside.right() - progress->geometry().right() <= 2);
+        // The message keeps its text and stops short of the bar.
+        QCOMPARE(bar.partText(1), QStringLiteral("正在获取订单号3356871234567890的成交时间"));
+        QVERIFY(message->contentsRect().right() < progress->x());
+
+        controls_->showProgress(12, 0);
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(message->contentsMargins().right(), 0);
+        controls_->showProgress(3, 4);
+        QVERIFY(progress->isVisible());
+        controls_->showProgress(0, -1);
+        QVERIFY(!progress->isVisible());
+    }
+
+    void countsStandBesideTheMessagesInsideTheStatusBar() {
+        StatusStrip& bar = window_->statusBar();
+        QLabel* counts = bar.summary();
+        QVERIFY(!counts->isVisible());
+        const QString text =
+            QStringLiteral("双方未评价 37 单，24小时内到期 3 单；对方已评价 5 单，24小时内到期 0 单");
+        controls_->setStatusText(1, "全部未评价订单获取完毕");
+        controls_->showListSummary(text.toStdString());
+        QVERIFY(counts->isVisible());
+        QCOMPARE(counts->text(), text);
+        QCOMPARE(bar.partText(1), QStringLiteral("全部未评价订单获取完毕"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Quelbrin"));
+        // Whole, inside the message part, and left of the progress bar while a run goes on.
+        QVERIFY(counts->width() >= counts->fontMetrics().horizontalAdvance(text));
+        controls_->showProgress(1, 3);
+        QVERIFY(bar.part(1)->rect().contains(counts->geometry()));
+        QVERIFY(counts->geometry().right() < bar.progressBar()->x());
+        const QRect onWindow(counts->mapTo(window_.get(), QPoint(0, 0)), counts->size());
+        for (QWidget* other :
+             std::initializer_list<QWidget*>{&window_->bothUnratedList(), &window_->buyerRatedList()}) {
+            const QRect place(other->mapTo(window_.get(), QPoint(0, 0)), other->size());
+            QVERIFY(!place.intersects(onWindow));
+        }
+        QVERIFY(window_->statusBar().geometry().contains(onWindow));
+        QVERIFY(window_->childAt(onWindow.center()) == counts);
+        controls_->showListSummary("");
+        QVERIFY(!counts->isVisible());
     }
 
     void captionAndButtons() {

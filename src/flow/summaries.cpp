@@ -1,0 +1,25 @@
+#include "flow/summaries.h"
+
+#include "orders/orderrows.h"
+
+namespace quelbrin {
+namespace {
+
+std::string countsText(const char* listName, OpenOrderCounts counts) {
+    return std::string(listName) + " " + std::to_string(counts.open) + " 单，24小时内到期 " +
+           std::to_string(counts.closingSoon) + " 单";
+}
+
+} // namespace
+
+std::string listSummaryText(OpenOrderCounts bothUnrated, OpenOrderCounts buyerRated) {
+    return countsText("双方未评价", bothUnrated) + "；" + countsText("对方已评价", buyerRated);
+}
+
+void showListSummaries(const FlowContext& flow, const OrderRows& bothUnrated, const OrderRows& buyerRated) {
+    const DateTime now = flow.now();
+    flow.controls.showListSummary(
+        listSummaryText(countOpenOrders(bothUnrated, now), countOpenOrders(buyerRated, now)));
+}
+
+} // namespace quelbrin

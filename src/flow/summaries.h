@@ -1,0 +1,18 @@
+#pragma once
+// How many orders of each list are still open and how many of them close within 24 hours.
+#include "flow/flowcontext.h"
+#include "orders/ordering.h"
+
+#include <string>
+
+namespace quelbrin {
+
+class OrderRows;
+
+// For example "双方未评价 37 单，24小时内到期 3 单；对方已评价 5 单，24小时内到期 0 单".
+std::string listSummaryText(OpenOrderCounts bothUnrated, OpenOrderCounts buyerRated);
+
+// Counts both lists at flow.now() and shows the text through the controls.
+void showListSummaries(const FlowContext& flow, const OrderRows& bothUnrated, const OrderRows& buyerRated);
+
+} // namespace quelbrin
