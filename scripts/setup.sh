@@ -7,6 +7,8 @@ packages=(
   libgl-dev libcurl4-openssl-dev libboost-regex-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-utils fonts-wqy-microhei fonts-noto-color-emoji
+  # A private session bus for the desktop-notification test.
+  dbus-daemon dbus-session-bus-common
   # The .deb and its checks; the icon's PNG sizes are rendered from its SVG.
   dpkg-dev file desktop-file-utils appstream librsvg2-bin
   # Driving and photographing the window for the README's pictures.

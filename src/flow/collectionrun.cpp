@@ -52,7 +52,8 @@ void readOrderListPage(FlowContext& flow, OrderRows& list) {
     const QueryAnswer answer =
         classifyQueryAnswer(flow.browser.currentAddress(), html, flow.browser.pageLoadSucceeded());
     if (answer == QueryAnswer::result &&
-        mergeOrderListPage(html, list, [&flow] { flow.pump.processEvents(); }, &flow.state.listedByRun))
+        mergeOrderListPage(
+            html, list, [&flow] { flow.pump.processEvents(); }, &flow.state.listedByRun))
         flow.state.lastPageReached = 1;
     flow.state.lastQueryAnswer = answer;
     ++flow.state.resultPagesRead;

@@ -21,7 +21,9 @@ template <typename Visit> void eachDatedRow(const OrderRows& list, DateTime now,
 } // namespace
 
 void noteLastDayBaseline(FlowState& state, const OrderRows& list, DateTime now) {
-    eachDatedRow(list, now, [&state](const std::string& order, bool under) { state.underLastDay.try_emplace(order, under); });
+    eachDatedRow(list, now, [&state](const std::string& order, bool under) {
+        state.underLastDay.try_emplace(order, under);
+    });
 }
 
 std::vector<std::string> ordersEnteringLastDay(FlowState& state, const OrderRows& list, DateTime now) {

@@ -190,7 +190,9 @@ TEST_P(Run, ThreePagesAreMergedTimedSortedAndTheTimersRestarted) {
         EXPECT_EQ(rig.controls.progress[k], std::make_pair(k, 37));
     EXPECT_EQ(rig.controls.progress.back(), std::make_pair(0, 0));
     ASSERT_EQ(rig.controls.summaries.size(), 1u);
-    EXPECT_NE(rig.controls.summaries[0].find(c.kind == QueryKind::bothUnrated ? "双方未评价 23 单，24小时内到期 3 单" : "对方已评价 23 单，24小时内到期 3 单"),
+    EXPECT_NE(rig.controls.summaries[0].find(c.kind == QueryKind::bothUnrated
+                                                 ? "双方未评价 23 单，24小时内到期 3 单"
+                                                 : "对方已评价 23 单，24小时内到期 3 单"),
               std::string::npos)
         << rig.controls.summaries[0];
 }

@@ -478,8 +478,10 @@ TEST(LastDay, AnOrderCrossingTheOneDayMarkIsAnnouncedOnce) {
     // 14 days minus one minute before the clock: one minute more than a day left.
     const DateTime start = makeDateTime(2024, 5, 20, 12, 0, 0);
     rig.now = start;
-    for (const auto& [order, deal] : std::vector<std::pair<std::string, std::string>>{
-             {"111", "2024-05-06 12:01:00"}, {"222", "2024-05-19 12:00:00"}, {"333", "2024-05-01 00:00:00"}}) {
+    for (const auto& [order, deal] :
+         std::vector<std::pair<std::string, std::string>>{{"111", "2024-05-06 12:01:00"},
+                                                          {"222", "2024-05-19 12:00:00"},
+                                                          {"333", "2024-05-01 00:00:00"}}) {
         const int row = rig.bothList.insertOrder(0, order);
         rig.bothList.setCellText(row, dealTimeColumn, deal);
     }

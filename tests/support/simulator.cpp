@@ -5,21 +5,21 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
-#include <cstdio>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <unistd.h>
-#include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -85,7 +85,8 @@ std::string portHolder(int port) {
         while (inode.empty() && std::getline(in, line)) {
             std::istringstream fields(line);
             std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                node;
             const auto colon = local.rfind(':');
             if (state == "0A" && colon != std::string::npos &&
                 std::stoi(local.substr(colon + 1), nullptr, 16) == port)
@@ -108,7 +109,8 @@ std::string portHolder(int port) {
             const std::string link = fds + "/" + fd->d_name;
             if (readlink(link.c_str(), target, sizeof target - 1) > 0 && wanted == target) {
                 std::ifstream cmd("/proc/" + pid + "/cmdline");
-                std::string commandLine((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+                std::string commandLine((std::istreambuf_iterator<char>(cmd)),
+                                        std::istreambuf_iterator<char>());
                 std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
                 found = "pid " + pid + " (" + commandLine + ")";
             }

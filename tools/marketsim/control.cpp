@@ -109,8 +109,9 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         auto after = number(req, "after", 0);
         auto count = number(req, "count", 0);
         if (!kind || !ms || !status || !after || !count || *status < 100 || *status > 599) {
-            fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, verify; "
-                      "ms, status, after and count whole numbers");
+            fail(res,
+                 "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, verify; "
+                 "ms, status, after and count whole numbers");
             return;
         }
         FaultRule r;

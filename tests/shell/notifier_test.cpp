@@ -1,0 +1,101 @@
+// The last-day notice on a real session bus: a small notification service records what reaches it.
+// Runs under dbus-run-session.
+#include "fakes.h"
+#include "shell/desktopnotifier.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTest>
+
+using namespace quelbrin;
+using namespace quelbrin::testing;
+
+class NotificationRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList summaries;
+    QStringList bodies;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& icon,
+                             const QString& summary, const QString& body, const QStringList& actions,
+                             const QVariantMap& hints, int timeout) {
+        Q_UNUSED(appName);
+        Q_UNUSED(replacesId);
+        Q_UNUSED(icon);
+        Q_UNUSED(actions);
+        Q_UNUSED(hints);
+        Q_UNUSED(timeout);
+        summaries << summary;
+        bodies << body;
+        return static_cast<uint>(summaries.size());
+    }
+};
+
+// The rig's controls, with the announcement going out over the bus.
+class BusControls : public FakeControls {
+public:
+    void announce(const std::string& title, const std::string& text) override {
+        DesktopNotifier::notify(QString::fromStdString(title), QString::fromStdString(text));
+    }
+};
+
+class NotifierTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void withoutAServiceNothingHappens() {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
+        QVERIFY(!DesktopNotifier::notify(QStringLiteral("t"), QStringLiteral("x")));
+    }
+
+    void anOrderCrossingTheOneDayMarkNotifiesOnce() {
+        // The service lives on a connection of its own, as another program's would.
+        QDBusConnection service =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("svc"));
+        NotificationRecorder recorder;
+        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                       QDBusConnection::ExportScriptableSlots));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.Notifications")));
+
+        FakePump pump;
+        FakeBrowser browser;
+        BusControls controls;
+        FakePages pages;
+        FlowState state;
+        OrderRowTable both;
+        OrderRowTable buyer;
+        DateTime now = makeDateTime(2024, 5, 20, 12, 0, 0);
+        const DateTime start = now;
+        PageFlow flow{FlowContext{browser, controls, pump, pages, state, [&now] { return now; }}, both,
+                      buyer};
+        browser.handlers = &flow;
+        const int row = both.insertOrder(0, "31415926");
+        both.setCellText(row, dealTimeColumn, "2024-05-06 12:01:00"); // a day and a minute left
+        buyer.insertOrder(0, "27182818");
+        buyer.setCellText(0, dealTimeColumn, "2024-05-18 12:00:00");
+
+        flow.onDaysLeftTick();
+        QTest::qWait(300);
+        QCOMPARE(recorder.summaries.size(), 0);
+
+        now = DateTime{start.value + 2.0 / 1440};
+        flow.onDaysLeftTick();
+        QTRY_COMPARE(recorder.summaries.size(), 1);
+        QCOMPARE(recorder.summaries[0], QStringLiteral("订单评价期限不足1天"));
+        QVERIFY2(recorder.bodies[0].contains(QStringLiteral("31415926")), qPrintable(recorder.bodies[0]));
+
+        now = DateTime{start.value + 3.0 / 1440};
+        flow.onDaysLeftTick();
+        QTest::qWait(500);
+        QCOMPARE(recorder.summaries.size(), 1);
+        service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+};
+
+QTEST_GUILESS_MAIN(NotifierTest)
+#include "notifier_test.moc"
