@@ -262,9 +262,10 @@ void CollectionRun::finish(RunReport& report) {
     // Rows kept from earlier runs were not read again; their days left move on all the same.
     refreshDaysLeft(list_, flow_.now());
     noteLastDayBaseline(flow_.state, list_, flow_.now());
-    if (report.pages == RunReport::Pages::signIn || report.pages == RunReport::Pages::verification ||
-        report.detailBarrier != Barrier::none)
-        flow_.state.signInLapsed = true;
+    // A run that met no sign-in page proves the sign-in good.
+    flow_.state.signInLapsed = report.pages == RunReport::Pages::signIn ||
+                               report.pages == RunReport::Pages::verification ||
+                               report.detailBarrier != Barrier::none;
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
     flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
 }

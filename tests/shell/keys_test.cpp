@@ -43,6 +43,25 @@ QString focusedId(QWebEnginePage* page) {
     return evaluate(page, QStringLiteral("document.activeElement ? document.activeElement.id : ''"));
 }
 
+// The engine drops input that reaches a page before its first frame has been shown, however the
+// focus stands; on a loaded machine that frame can come seconds after the load. Shift, which types
+// nothing, is pressed until the page reports a keydown.
+bool pageTakesKeys(QWebEnginePage* page, QWidget* keys) {
+    evaluate(page, QStringLiteral("window.__keydowns = 0;"
+                                  "window.__countKeys = () => ++window.__keydowns;"
+                                  "document.addEventListener('keydown', window.__countKeys, true); true"));
+    const bool taken = QTest::qWaitFor(
+        [&] {
+            QTest::keyClick(keys, Qt::Key_Shift);
+            return QTest::qWaitFor(
+                [&] { return evaluate(page, QStringLiteral("String(window.__keydowns)")) != QStringLiteral("0"); },
+                300);
+        },
+        20000);
+    evaluate(page, QStringLiteral("document.removeEventListener('keydown', window.__countKeys, true); true"));
+    return taken;
+}
+
 } // namespace
 
 class KeysTest : public QObject {
@@ -106,6 +125,7 @@ private Q_SLOTS:
         // Taken only now: the engine may replace the widget that receives keys while a page starts.
         QWidget* keys = browser->focusProxy();
         QVERIFY(keys != nullptr);
+        QVERIFY(pageTakesKeys(page, keys));
 
         QTest::keyClicks(keys, QStringLiteral("hello"));
         QTRY_COMPARE_WITH_TIMEOUT(valueOf(page, "a"), QStringLiteral("hello"), 10000);
