@@ -86,11 +86,13 @@ Bytes readPage(const std::string& address) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
-    curl_easy_perform(curl);
+    const CURLcode code = curl_easy_perform(curl);
     // The handle must not keep pointers to what ends with this read.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     CookieJar::instance().reportResponseCookies(capture.cookies);
+    if (capture.refused(code))
+        return {};
     // Also after a failed read: whatever arrived before the connection broke.
     return std::move(capture.body);
 }

@@ -81,6 +81,8 @@ const char* faultKindName(FaultKind kind) {
         return "huge";
     case FaultKind::expire:
         return "expire";
+    case FaultKind::httpRedirect:
+        return "httpRedirect";
     }
     return "";
 }
@@ -209,6 +211,7 @@ int Simulator::addFault(const Fault& f) {
                                            {"status", std::to_string(f.status)},
                                            {"after", std::to_string(f.after)},
                                            {"count", std::to_string(f.count)},
+                                           {"bytes", std::to_string(f.bytes)},
                                            {"host", f.host},
                                            {"method", f.method}}));
     return j ? number<int>(*j, "id", -1) : -1;

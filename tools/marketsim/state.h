@@ -84,7 +84,7 @@ private:
     int next_ = 1;
 };
 
-enum class FaultKind { delay, stall, reset, status, empty, brokenUtf8, huge, expire };
+enum class FaultKind { delay, stall, reset, status, empty, brokenUtf8, huge, expire, httpRedirect };
 std::optional<FaultKind> faultKindFromName(std::string_view name);
 const char* faultKindName(FaultKind kind);
 
@@ -97,7 +97,8 @@ struct FaultRule {
     int ms = 0;
     int status = 500;
     int after = 0;
-    int count = 0; // 0: unlimited
+    int count = 0;         // 0: unlimited
+    std::size_t bytes = 0; // the padded size of a huge page; 0: hugePageSize
     int seen = 0;
     int applied = 0;
 };
