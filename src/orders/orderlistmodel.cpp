@@ -1,6 +1,7 @@
 #include "orders/orderlistmodel.h"
 
 #include <QColor>
+#include <QTextDocument>
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -29,7 +30,12 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         if (unread && table_.cellText(index.row(), daysLeftColumn).empty())
             return QString::fromUtf8(dealTimeUnreadText.data(), qsizetype(dealTimeUnreadText.size()));
-        return QString::fromUtf8(table_.cellText(index.row(), index.column()));
+        const QString text = QString::fromUtf8(table_.cellText(index.row(), index.column()));
+        // Cells come from pages. Cells are drawn as plain text, but a tip that looks like markup is
+        // rendered, so such a tip goes as escaped markup that shows the text literally.
+        if (role == Qt::ToolTipRole && Qt::mightBeRichText(text))
+            return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+        return text;
     }
     if (role == Qt::ForegroundRole && unread)
         return QColor(0xc0, 0x39, 0x2b);
