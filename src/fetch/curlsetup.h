@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace quelbrin {
 
 inline constexpr const char* classicUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 // Far beyond any real page; a body past it is a failed read, so an endless one cannot exhaust memory.
-inline constexpr std::size_t maxBodyBytes = 32u * 1024 * 1024;
+inline constexpr std::size_t maxBodyBytes = std::size_t{32} * 1024 * 1024;
 
 // Joins the handle to the shared cookie store and turns its cookie engine on; once per handle.
 void attachCookieStore(CURL* curl);

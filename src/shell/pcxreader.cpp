@@ -94,7 +94,7 @@ QImage readPcx(const QByteArray& bytes, const PcxLimits& limits) {
             if (paletteAt < at || byteAt(bytes, paletteAt) != 0x0C)
                 return {};
             for (int i = 0; i < 256; ++i) {
-                const qsizetype c = paletteAt + 1 + 3 * i;
+                const qsizetype c = paletteAt + 1 + qsizetype{3} * i;
                 palette[i] = qRgb(byteAt(bytes, c), byteAt(bytes, c + 1), byteAt(bytes, c + 2));
             }
         } else if (bits == 1 && planes == 1) {
