@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quelbrin;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const DecodedPicture decoded = decodePicture(bytes);
-    const bool shown = decoded.verdict == PictureVerdict::still || decoded.verdict == PictureVerdict::animated;
+    const bool shown =
+        decoded.verdict == PictureVerdict::still || decoded.verdict == PictureVerdict::animated;
     if (shown != !decoded.image.isNull() || (shown && !fits(decoded.image)))
         std::abort();
     if (decoded.verdict != PictureVerdict::animated)
