@@ -90,7 +90,9 @@ void attachCookieStore(CURL* curl) {
 void applyCommonOptions(CURL* curl, const std::string& wireAddress) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // Refused at once when the length is announced; the body callback catches the rest.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(curl, CURLOPT_URL, wireAddress.c_str());
@@ -121,8 +123,18 @@ ResponseCapture::ResponseCapture(CURL* curl) : curl_(curl) {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
 }
 
+bool ResponseCapture::refused(CURLcode code) const {
+    return overflowed_ || code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_FILESIZE_EXCEEDED;
+}
+
 size_t ResponseCapture::onBody(char* data, size_t size, size_t count, void* self) {
-    auto& body = static_cast<ResponseCapture*>(self)->body;
+    auto& capture = *static_cast<ResponseCapture*>(self);
+    auto& body = capture.body;
+    if (body.size() + size * count > maxBodyBytes) {
+        // Any count other than the one offered ends the transfer.
+        capture.overflowed_ = true;
+        return 0;
+    }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     body.insert(body.end(), bytes, bytes + size * count);
     return size * count;

@@ -6,17 +6,21 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace quelbrin {
 
 inline constexpr const char* classicUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+// Far beyond any real page; a body past it is a failed read, so an endless one cannot exhaust memory.
+inline constexpr std::size_t maxBodyBytes = std::size_t{32} * 1024 * 1024;
 
 // Joins the handle to the shared cookie store and turns its cookie engine on; once per handle.
 void attachCookieStore(CURL* curl);
 
-// No signals, web protocols only, redirects followed; safe to apply again to a used handle. In the simulator
+// No signals, web protocols only, redirects followed to https alone (cookies without the Secure flag must
+// not go out in clear), bodies up to maxBodyBytes; safe to apply again to a used handle. In the simulator
 // build an address on the simulator's domain is routed to the simulator on loopback and trusts the
 // simulator's authority alone; every other address, and every address in the seller build, is checked against
 // the system's store.
@@ -41,11 +45,16 @@ public:
     std::string headers;
     std::vector<ResponseCookie> cookies;
 
+    // True when the transfer ended because it broke a limit of ours: a redirect to a scheme other than
+    // https, or a body past maxBodyBytes. Whatever arrived is then no answer at all.
+    bool refused(CURLcode code) const;
+
 private:
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
 
     CURL* curl_;
+    bool overflowed_ = false;
 };
 
 } // namespace quelbrin

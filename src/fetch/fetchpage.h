@@ -23,7 +23,8 @@ struct FetchOptions {
     std::string* addressOut = nullptr; // where the body came from, after redirects; empty after a failure
 };
 
-// The response body, whatever the status; empty on failure, on an empty body and on time-out.
+// The response body, whatever the status; empty on failure, on an empty body, on time-out, after a
+// redirect elsewhere than https and when the body grows past the cap.
 Bytes fetchPage(const std::string& url, const FetchOptions& options = {});
 
 // The worker's routine: reads the request from the exchange, empties it, and writes the result

@@ -98,6 +98,8 @@ Bytes readPage(const std::string& address, ReadOutcome* outcome) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     CookieJar::instance().reportResponseCookies(capture.cookies);
+    if (capture.refused(code))
+        return {};
     // Also after a failed read: whatever arrived before the connection broke.
     return std::move(capture.body);
 }

@@ -13,7 +13,8 @@ struct ReadOutcome {
 };
 
 // The body as read, whatever the status, and the bytes read before a connection broke; empty when
-// nothing could be read or the address is empty or too long in one of its parts.
+// nothing could be read, the address is empty or too long in one of its parts, a redirect leads
+// elsewhere than https, or the body grows past the cap.
 Bytes readPage(const std::string& address, ReadOutcome* outcome = nullptr);
 
 } // namespace quelbrin

@@ -131,8 +131,10 @@ std::string ratingPageLink(std::string_view orderNumber) {
 }
 
 std::string avatarAddress(std::string_view path, std::string_view id, std::string_view nick) {
-    // The needles are ASCII, so a byte search in UTF-8 text only finds whole characters.
-    const std::string named = replaceAll(path, join({"userId=", id}), join({"userNick=", nick}));
+    // The needles are ASCII, so a byte search in UTF-8 text only finds whole characters. The nick is
+    // encoded like every page value, so its & # + and spaces stay inside the one parameter.
+    const std::string named =
+        replaceAll(path, join({"userId=", id}), join({"userNick=", encodePageValue(nick)}));
     return join({scheme, replaceAll(named, "amp;", "")});
 }
 

@@ -3,7 +3,7 @@
 #include "orders/daysleft.h"
 #include "orders/rowtext.h"
 #include "orders/urgencydelegate.h"
-
+#include <QTextDocument>
 #include <vector>
 
 namespace quelbrin {
@@ -26,8 +26,14 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !hasRow(index.row()))
         return {};
     // The fixed column widths cut long order numbers and deal times; the tip shows them whole.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return QString::fromUtf8(shownCellText(table_, index.row(), index.column()));
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const QString text = QString::fromUtf8(shownCellText(table_, index.row(), index.column()));
+        // Cells come from pages. Cells are drawn as plain text, but a tip that looks like markup is
+        // rendered, so such a tip goes as escaped markup that shows the text literally.
+        if (role == Qt::ToolTipRole && Qt::mightBeRichText(text))
+            return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+        return text;
+    }
     if (role == urgencyRole && index.column() == daysLeftColumn)
         return urgencyOfCell(index.row());
     if (role == Qt::TextAlignmentRole)

@@ -1,13 +1,7 @@
 #include "shell/avatarpicture.h"
 
-#include "shell/pcxreader.h"
-
 #include <QMovie>
 #include <QPainter>
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <initializer_list>
 
 // The resource lives in a static library, so it has to be registered by hand.
 static void registerShellResources() {
@@ -15,56 +9,6 @@ static void registerShellResources() {
 }
 
 namespace quelbrin {
-
-namespace {
-
-bool startsWith(const Bytes& bytes, std::initializer_list<int> signature) {
-    if (bytes.size() < signature.size())
-        return false;
-    return std::equal(signature.begin(), signature.end(), bytes.begin(),
-                      [](int expected, std::uint8_t actual) { return expected < 0 || expected == actual; });
-}
-
-const char* qtFormatName(PictureFormat format) {
-    switch (format) {
-    case PictureFormat::jpeg:
-        return "JPEG";
-    case PictureFormat::bmp:
-        return "BMP";
-    case PictureFormat::ico:
-        return "ICO";
-    case PictureFormat::cur:
-        return "CUR";
-    case PictureFormat::gif87a:
-        return "GIF";
-    case PictureFormat::png:
-        return "PNG";
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
-
-PictureFormat pictureFormatOf(const Bytes& bytes) {
-    if (startsWith(bytes, {0xFF, 0xD8, 0xFF}))
-        return PictureFormat::jpeg;
-    if (startsWith(bytes, {'B', 'M'}))
-        return PictureFormat::bmp;
-    if (startsWith(bytes, {0x00, 0x00, 0x01, 0x00}))
-        return PictureFormat::ico;
-    if (startsWith(bytes, {0x00, 0x00, 0x02, 0x00}))
-        return PictureFormat::cur;
-    if (startsWith(bytes, {'G', 'I', 'F', '8', '7', 'a'}))
-        return PictureFormat::gif87a;
-    if (startsWith(bytes, {'G', 'I', 'F', '8', '9', 'a'}))
-        return PictureFormat::gif89a;
-    if (startsWith(bytes, {0x0A, -1, 0x01}))
-        return PictureFormat::pcx;
-    if (startsWith(bytes, {0x89, 0x50, 0x4E, 0x47}))
-        return PictureFormat::png;
-    return PictureFormat::none;
-}
 
 AvatarPicture::AvatarPicture(QWidget* parent) : QWidget(parent) {
     static const bool registered = (registerShellResources(), true);
@@ -94,15 +38,18 @@ void AvatarPicture::clear() {
 void AvatarPicture::setPictureBytes(const Bytes& bytes) {
     clear();
     update();
-    const PictureFormat format = pictureFormatOf(bytes);
     const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    switch (format) {
-    case PictureFormat::none:
+    DecodedPicture decoded = decodePicture(raw);
+    switch (decoded.verdict) {
+    case PictureVerdict::notPicture:
         return;
-    case PictureFormat::pcx:
-        still_ = readPcx(raw);
+    case PictureVerdict::refused:
+        showPlaceholder();
         return;
-    case PictureFormat::gif89a: {
+    case PictureVerdict::still:
+        still_ = std::move(decoded.image);
+        return;
+    case PictureVerdict::animated: {
         movieBytes_ = raw;
         movieBuffer_ = std::make_unique<QBuffer>(&movieBytes_);
         movieBuffer_->open(QIODevice::ReadOnly);
@@ -115,9 +62,6 @@ void AvatarPicture::setPictureBytes(const Bytes& bytes) {
             clear();
         return;
     }
-    default:
-        still_ = QImage::fromData(raw, qtFormatName(format));
-        return;
     }
 }
 

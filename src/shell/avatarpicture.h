@@ -1,7 +1,9 @@
 #pragma once
 // The seller's picture, stretched to the box. The decoder is chosen by the leading signature alone;
-// bytes of any other kind leave the box without a picture.
+// bytes of any other kind leave the box without a picture, and a picture beyond the limits shows the
+// placeholder.
 #include "fetch/bytes.h"
+#include "shell/picturedecoder.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -11,10 +13,6 @@
 class QMovie;
 
 namespace quelbrin {
-
-enum class PictureFormat { none, jpeg, bmp, ico, cur, gif87a, gif89a, pcx, png };
-
-PictureFormat pictureFormatOf(const Bytes& bytes);
 
 class AvatarPicture : public QWidget {
     Q_OBJECT

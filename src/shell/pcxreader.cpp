@@ -9,7 +9,9 @@ namespace quelbrin {
 namespace {
 
 constexpr int headerSize = 128;
-constexpr int maxSide = 16384;
+constexpr int paletteSize = 769;
+// The longest run one two-byte code yields.
+constexpr long long longestRun = 0x3F;
 
 int word(const QByteArray& bytes, int at) {
     return static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8);
@@ -47,7 +49,7 @@ bool unpack(const QByteArray& bytes, qsizetype& at, std::vector<std::uint8_t>& o
 
 } // namespace
 
-QImage readPcx(const QByteArray& bytes) {
+QImage readPcx(const QByteArray& bytes, const PcxLimits& limits) {
     if (bytes.size() < headerSize || byteAt(bytes, 0) != 0x0A || byteAt(bytes, 2) != 1)
         return {};
     const int bits = byteAt(bytes, 3);
@@ -55,17 +57,27 @@ QImage readPcx(const QByteArray& bytes) {
     const int height = word(bytes, 10) - word(bytes, 6) + 1;
     const int planes = byteAt(bytes, 65);
     const int lineBytes = word(bytes, 66);
-    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || planes < 1)
+    if (width <= 0 || height <= 0 || width > limits.maxSide || height > limits.maxSide || planes < 1)
         return {};
     const bool indexed =
         (planes == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8)) || (bits == 1 && planes <= 4);
     const bool direct = bits == 8 && (planes == 3 || planes == 4);
     if (!indexed && !direct)
         return {};
-    if (static_cast<long long>(lineBytes) * 8 < static_cast<long long>(width) * bits)
+    // A line holds the width's pixels, padded at most to the next multiple of four bytes.
+    const long long neededLineBytes = (static_cast<long long>(width) * bits + 7) / 8;
+    if (lineBytes < neededLineBytes || lineBytes >= neededLineBytes + 4)
+        return {};
+    const long long packedBytes = static_cast<long long>(lineBytes) * planes * height;
+    const long long imageBytes = static_cast<long long>(width) * height * 4;
+    if (packedBytes > limits.maxDecodedBytes || imageBytes > limits.maxDecodedBytes)
+        return {};
+    // Nothing is allocated for data the file cannot hold: every two bytes expand to one run at most.
+    const long long dataBytes = bytes.size() - headerSize - (indexed && bits == 8 ? paletteSize : 0);
+    if (dataBytes <= 0 || packedBytes > (dataBytes + 1) / 2 * longestRun)
         return {};
 
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(lineBytes) * planes * height);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(packedBytes));
     qsizetype at = headerSize;
     if (!unpack(bytes, at, data))
         return {};
@@ -78,11 +90,11 @@ QImage readPcx(const QByteArray& bytes) {
     if (indexed) {
         if (bits == 8) {
             // The 256-colour palette follows the data behind a 0x0C marker at the end of the file.
-            const qsizetype paletteAt = bytes.size() - 769;
+            const qsizetype paletteAt = bytes.size() - paletteSize;
             if (paletteAt < at || byteAt(bytes, paletteAt) != 0x0C)
                 return {};
             for (int i = 0; i < 256; ++i) {
-                const qsizetype c = paletteAt + 1 + 3 * i;
+                const qsizetype c = paletteAt + 1 + qsizetype{3} * i;
                 palette[i] = qRgb(byteAt(bytes, c), byteAt(bytes, c + 1), byteAt(bytes, c + 2));
             }
         } else if (bits == 1 && planes == 1) {

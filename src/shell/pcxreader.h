@@ -6,7 +6,13 @@
 
 namespace quelbrin {
 
-// A null image when the bytes are not a whole picture of a kind listed above.
-QImage readPcx(const QByteArray& bytes);
+struct PcxLimits {
+    int maxSide = 4096;
+    long long maxDecodedBytes = 64LL * 1024 * 1024; // the run-length data unpacked, and the image
+};
+
+// A null image when the bytes are not a whole picture of a kind listed above, when the header does
+// not fit the data, or when the picture is beyond the limits; nothing is allocated before the checks.
+QImage readPcx(const QByteArray& bytes, const PcxLimits& limits = {});
 
 } // namespace quelbrin

@@ -29,7 +29,9 @@ void WindowControls::setStatusText(int part, const std::string& text) {
 }
 
 void WindowControls::setWindowCaption(const std::string& text) {
-    window_.setWindowTitle(fromUtf8(text));
+    // The caption comes from a page; a doubled placeholder shows the "[*]" itself instead of the
+    // modified mark.
+    window_.setWindowTitle(fromUtf8(text).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 void WindowControls::setButtonEnabled(Button button, bool enabled) {
@@ -76,7 +78,10 @@ void WindowControls::showProgress(int done, int total) {
 }
 
 void WindowControls::showMessage(const std::string& title, const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, &window_);
+    QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), QString(), QMessageBox::Ok, &window_);
+    // The text holds an order number from a page: markup in it is shown, never rendered.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(fromUtf8(text));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

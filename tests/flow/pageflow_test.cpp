@@ -169,7 +169,8 @@ TEST(Identity, TheAccountPageGivesNickIdAvatarAndTheButtons) {
     const std::string account = https(accountPageKey());
     rig.pages.pages[account] =
         accountPage("//img.market.test/avatar.jpg?userId=4242&amp;size=80", "掌柜小王", "4242");
-    const std::string avatar = "https://img.market.test/avatar.jpg?userNick=掌柜小王&size=80";
+    const std::string avatar =
+        "https://img.market.test/avatar.jpg?userNick=%E6%8E%8C%E6%9F%9C%E5%B0%8F%E7%8E%8B&size=80";
     rig.pages.pages[avatar] = "GIF89a-picture";
     rig.browser.load(account, "<html>as shown</html>");
 

@@ -33,10 +33,10 @@ TEST_F(LivePages, IdentityFromTheAccountPageLeadsToTheAvatar) {
     EXPECT_EQ(identity->nick, seller.sellerNick);
     EXPECT_EQ(identity->id, seller.sellerId);
     std::string address = avatarAddress(identity->avatarPath, identity->id, identity->nick);
-    EXPECT_EQ(address, "https://img.market.test/avatar?userNick=" + seller.sellerNick + "&size=80");
-    // On the wire the nick travels percent-encoded.
-    auto avatar = client.get(
-        "https://img.market.test/avatar?userNick=" + test::percentEncode(identity->nick) + "&size=80");
+    // The nick travels percent-encoded.
+    EXPECT_EQ(address, "https://img.market.test/avatar?userNick=" + test::percentEncode(seller.sellerNick) +
+                           "&size=80");
+    auto avatar = client.get(address);
     EXPECT_EQ(avatar.status, 200);
     EXPECT_EQ(avatar.body.substr(0, 4), "\x89PNG");
     EXPECT_EQ(stripScheme(accountPageAddress()), accountPageKey());

@@ -9,6 +9,7 @@
 #include "shell/windowcontrols.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -282,6 +283,41 @@ private Q_SLOTS:
         controls_->setPictureBytes(bytes);
         QVERIFY(!window_->avatarPicture().hasPicture());
         QVERIFY(!window_->avatarPicture().isAnimated());
+    }
+
+    void avatarShowsPlaceholderForPictureBeyondLimits_data() {
+        QTest::addColumn<Bytes>("bytes");
+        QTest::newRow("png wider than the side limit") << [] {
+            QImage wide(PictureLimits::maxSide + 1, 2, QImage::Format_RGB32);
+            wide.fill(Qt::red);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            wide.save(&buffer, "PNG");
+            return Bytes(png.begin(), png.end());
+        }();
+        QTest::newRow("png past the byte limit") << [] {
+            Bytes png = picture(QStringLiteral("split.png"));
+            png.resize(PictureLimits::maxBytes + 1);
+            return png;
+        }();
+        QTest::newRow("gif89a with too many frames") << [] {
+            std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\xFF", 19);
+            for (int i = 0; i <= PictureLimits::maxFrames; ++i)
+                gif.append("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15);
+            gif.append(";");
+            return text(gif);
+        }();
+    }
+
+    void avatarShowsPlaceholderForPictureBeyondLimits() {
+        QFETCH(Bytes, bytes);
+        const QImage placeholder(QStringLiteral(":/quelbrin/avatar-placeholder.png"));
+        controls_->setPictureBytes(picture(QStringLiteral("split.png")));
+        QVERIFY(window_->avatarPicture().currentImage() != placeholder);
+        controls_->setPictureBytes(bytes);
+        QVERIFY(!window_->avatarPicture().isAnimated());
+        QCOMPARE(window_->avatarPicture().currentImage(), placeholder);
     }
 
     void delayProcessingDispatchesWithoutSpinning() {

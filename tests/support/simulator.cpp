@@ -153,6 +153,8 @@ const char* faultKindName(FaultKind kind) {
         return "expire";
     case FaultKind::verify:
         return "verify";
+    case FaultKind::httpRedirect:
+        return "httpRedirect";
     }
     return "";
 }
@@ -304,6 +306,7 @@ int Simulator::addFault(const Fault& f) {
                                            {"status", std::to_string(f.status)},
                                            {"after", std::to_string(f.after)},
                                            {"count", std::to_string(f.count)},
+                                           {"bytes", std::to_string(f.bytes)},
                                            {"host", f.host},
                                            {"method", f.method}}));
     return j ? number<int>(*j, "id", -1) : -1;

@@ -30,15 +30,16 @@ struct Scenario {
 };
 
 enum class FaultKind {
-    delay,      // answer after ms milliseconds
-    stall,      // never answer (until the next reset)
-    reset,      // close the connection halfway through the body
-    status,     // answer the given status with a short error page
-    empty,      // 200 with an empty body
-    brokenUtf8, // the usual page with invalid UTF-8 sequences mixed in
-    huge,       // the usual page padded to 10 MB
-    expire,     // end every session before answering (the page redirects to sign-in)
-    verify,     // from then on every signed-in page is the human-check interstitial until it is passed
+    delay,        // answer after ms milliseconds
+    stall,        // never answer (until the next reset)
+    reset,        // close the connection halfway through the body
+    status,       // answer the given status with a short error page
+    empty,        // 200 with an empty body
+    brokenUtf8,   // the usual page with invalid UTF-8 sequences mixed in
+    huge,         // the usual page padded to `bytes`, 10 MB when 0
+    expire,       // end every session before answering (the page redirects to sign-in)
+    httpRedirect, // 302 to the same address over plain http
+    verify,       // from then on every signed-in page is the human-check interstitial until it is passed
 };
 
 // A fault applies to requests whose path (no query) equals route, or starts with it when route ends
@@ -51,6 +52,7 @@ struct Fault {
     int status = 500;
     int after = 0;
     int count = 0;
+    std::size_t bytes = 0;
     std::string host{};
     std::string method{};
 };

@@ -108,10 +108,11 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         auto status = number(req, "status", 500);
         auto after = number(req, "after", 0);
         auto count = number(req, "count", 0);
-        if (!kind || !ms || !status || !after || !count || *status < 100 || *status > 599) {
-            fail(res,
-                 "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, verify; "
-                 "ms, status, after and count whole numbers");
+        auto bytes = number(req, "bytes", 0);
+        if (!kind || !ms || !status || !after || !count || !bytes || *status < 100 || *status > 599 ||
+            static_cast<unsigned long long>(*bytes) > maxHugePageSize) {
+            fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
+                      "httpRedirect, verify; ms, status, after, count and bytes whole numbers, bytes at most 256 MB");
             return;
         }
         FaultRule r;
@@ -123,6 +124,7 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         r.status = static_cast<int>(*status);
         r.after = static_cast<int>(*after);
         r.count = static_cast<int>(*count);
+        r.bytes = static_cast<std::size_t>(*bytes);
         json(res, {{"ok", true}, {"id", m.faults.add(r)}});
     });
 
@@ -138,6 +140,7 @@ void installControlRoutes(httplib::Server& server, Market& m) {
                          {"status", r.status},
                          {"after", r.after},
                          {"count", r.count},
+                         {"bytes", r.bytes},
                          {"seen", r.seen},
                          {"applied", r.applied}});
         json(res, a);

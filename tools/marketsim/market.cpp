@@ -342,6 +342,9 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
     if (fault && fault->kind == FaultKind::status) {
         html(res, errorPage(fault->status, "服务器开小差了，请稍后再试。Please try again later."),
              fault->status);
+    } else if (fault && fault->kind == FaultKind::httpRedirect) {
+        // The same address over plain http, where cookies without the Secure flag would travel in clear.
+        redirect(res, "http://" + host + req.target);
     } else if (fault && fault->kind == FaultKind::empty) {
         res.status = 200;
         res.set_content("", "text/html; charset=utf-8");
@@ -354,7 +357,7 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
         if (fault && fault->kind == FaultKind::brokenUtf8)
             res.body = injectBrokenUtf8(std::move(res.body));
         if (fault && fault->kind == FaultKind::huge)
-            res.body = padPage(std::move(res.body), hugePageSize);
+            res.body = padPage(std::move(res.body), fault->bytes ? fault->bytes : hugePageSize);
     }
     res.set_header("Cache-Control", "no-cache, no-store");
     res.set_header("Server", "marketsim");

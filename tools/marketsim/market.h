@@ -30,6 +30,7 @@ inline constexpr const char* verifyDonePath = "/_____tmd_____/verify";
 
 inline constexpr const char* sessionCookie = "mk_session";
 inline constexpr std::size_t hugePageSize = 10u * 1024 * 1024;
+inline constexpr std::size_t maxHugePageSize = 256u * 1024 * 1024;
 
 void serveMarketRequest(Market& market, const httplib::Request& req, httplib::Response& res, bool https);
 void installMarketRoutes(httplib::Server& server, Market& market, bool https);

@@ -172,7 +172,7 @@ namespace {
 constexpr std::pair<FaultKind, const char*> faultNames[] = {
     {FaultKind::delay, "delay"},   {FaultKind::stall, "stall"},   {FaultKind::reset, "reset"},
     {FaultKind::status, "status"}, {FaultKind::empty, "empty"},   {FaultKind::brokenUtf8, "brokenUtf8"},
-    {FaultKind::huge, "huge"},     {FaultKind::expire, "expire"}, {FaultKind::verify, "verify"},
+    {FaultKind::huge, "huge"},     {FaultKind::expire, "expire"}, {FaultKind::httpRedirect, "httpRedirect"}, {FaultKind::verify, "verify"},
 };
 } // namespace
 

@@ -86,7 +86,7 @@ private:
 
 // verify: from then on every page of the signed-in hosts answers the human-check interstitial until
 // its button is pressed.
-enum class FaultKind { delay, stall, reset, status, empty, brokenUtf8, huge, expire, verify };
+enum class FaultKind { delay, stall, reset, status, empty, brokenUtf8, huge, expire, httpRedirect, verify };
 std::optional<FaultKind> faultKindFromName(std::string_view name);
 const char* faultKindName(FaultKind kind);
 
@@ -99,7 +99,8 @@ struct FaultRule {
     int ms = 0;
     int status = 500;
     int after = 0;
-    int count = 0; // 0: unlimited
+    int count = 0;         // 0: unlimited
+    std::size_t bytes = 0; // the padded size of a huge page; 0: hugePageSize
     int seen = 0;
     int applied = 0;
 };
