@@ -19,6 +19,14 @@ public:
         reply.body = quelbrin::fetchPage(url, options);
         return reply;
     }
+    PageReply fetchPicture(const std::string& url) override {
+        PageReply reply;
+        FetchOptions options;
+        options.statusOut = &reply.status;
+        options.maxBodyBytes = maxPictureBytes;
+        reply.body = quelbrin::fetchPage(url, options);
+        return reply;
+    }
     PageReply readPage(const std::string& url) override {
         PageReply reply;
         ReadOutcome outcome;

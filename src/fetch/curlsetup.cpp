@@ -123,6 +123,13 @@ ResponseCapture::ResponseCapture(CURL* curl) : curl_(curl) {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
 }
 
+void ResponseCapture::limitBody(std::size_t bytes) {
+    if (bytes == 0 || bytes >= maxBodyBytes)
+        return;
+    limit_ = bytes;
+    curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bytes));
+}
+
 bool ResponseCapture::refused(CURLcode code) const {
     return overflowed_ || code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_FILESIZE_EXCEEDED;
 }
@@ -130,7 +137,7 @@ bool ResponseCapture::refused(CURLcode code) const {
 size_t ResponseCapture::onBody(char* data, size_t size, size_t count, void* self) {
     auto& capture = *static_cast<ResponseCapture*>(self);
     auto& body = capture.body;
-    if (body.size() + size * count > maxBodyBytes) {
+    if (body.size() + size * count > capture.limit_) {
         // Any count other than the one offered ends the transfer.
         capture.overflowed_ = true;
         return 0;

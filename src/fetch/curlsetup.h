@@ -48,6 +48,8 @@ public:
     // True when the transfer ended because it broke a limit of ours: a redirect to a scheme other than
     // https, or a body past maxBodyBytes. Whatever arrived is then no answer at all.
     bool refused(CURLcode code) const;
+    // A smaller cap than maxBodyBytes for this transfer (a picture); 0 keeps the general one.
+    void limitBody(std::size_t bytes);
 
 private:
     static size_t onBody(char* data, size_t size, size_t count, void* self);
@@ -55,6 +57,7 @@ private:
 
     CURL* curl_;
     bool overflowed_ = false;
+    std::size_t limit_ = maxBodyBytes;
 };
 
 } // namespace quelbrin

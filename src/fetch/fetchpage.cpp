@@ -45,7 +45,7 @@ struct ListDeleter {
 };
 
 // One synchronous transfer; an empty body means it failed.
-FetchResult transfer(const FetchRequest& request, std::stop_token& stop) {
+FetchResult transfer(const FetchRequest& request, std::stop_token& stop, std::size_t bodyLimit) {
     FetchResult result;
     std::unique_ptr<CURL, HandleDeleter> curl(curl_easy_init());
     if (!curl)
@@ -54,6 +54,7 @@ FetchResult transfer(const FetchRequest& request, std::stop_token& stop) {
     attachCookieStore(handle);
     applyCommonOptions(handle, toWireAddress(request.url));
     ResponseCapture capture(handle);
+    capture.limitBody(bodyLimit);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, classicUserAgent);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, abandonOnStop);
@@ -103,7 +104,7 @@ FetchResult transfer(const FetchRequest& request, std::stop_token& stop) {
 
 } // namespace
 
-std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop) {
+std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop, std::size_t bodyLimit) {
     if (!exchange)
         return 0;
     exchange->rewind();
@@ -113,7 +114,7 @@ std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop) {
     const FetchRequest request = exchange->readRequest();
     exchange->clear();
 
-    FetchResult result = transfer(request, stop);
+    FetchResult result = transfer(request, stop, bodyLimit);
     if (result.body.empty())
         return 0;
     exchange->writeResult(result);
@@ -143,8 +144,10 @@ Bytes fetchPage(const std::string& url, const FetchOptions& options) {
     exchange->writeRequest(request);
 
     ThreadHandle worker = 0;
-    if (!helper.startThread([exchange](std::stop_token stop) { return fetchWorker(exchange.get(), stop); },
-                            &worker))
+    const std::size_t limit = options.maxBodyBytes;
+    if (!helper.startThread(
+            [exchange, limit](std::stop_token stop) { return fetchWorker(exchange.get(), stop, limit); },
+            &worker))
         return {};
     const ThreadWaitEnd end = helper.waitForThreadOrQuiet(worker, std::chrono::seconds(std::max(seconds, 0)));
     // A worker still running is asked to give up; it ends by itself and its result is dropped.

@@ -21,6 +21,7 @@ struct FetchOptions {
     std::string* headersOut = nullptr; // receives the response headers; empty after a failure
     int* statusOut = nullptr;          // the last response's HTTP status; 0 after a failure
     std::string* addressOut = nullptr; // where the body came from, after redirects; empty after a failure
+    std::size_t maxBodyBytes = 0;      // a body past this is a failure; 0 for the general cap
 };
 
 // The response body, whatever the status; empty on failure, on an empty body, on time-out, after a
@@ -29,6 +30,7 @@ Bytes fetchPage(const std::string& url, const FetchOptions& options = {});
 
 // The worker's routine: reads the request from the exchange, empties it, and writes the result
 // there on success (exit code 1). A stop request abandons the transfer (exit code 0).
-std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop);
+// bodyLimit as FetchOptions::maxBodyBytes.
+std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop, std::size_t bodyLimit = 0);
 
 } // namespace quelbrin

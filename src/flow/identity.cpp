@@ -14,7 +14,7 @@ bool pickUpSellerIdentity(FlowContext& flow, const std::string& accountPage) {
     state.sellerId = identity->id;
     const std::string address = avatarAddress(identity->avatarPath, state.sellerId, state.sellerNick);
     // The fetch dispatches events while it waits; nick and id are already in place for them.
-    Bytes avatar = flow.pages.fetchPage(address).body;
+    Bytes avatar = flow.pages.fetchPicture(address).body;
     state.avatarImage = std::move(avatar);
     flow.controls.setPictureBytes(state.avatarImage);
     flow.controls.setStatusText(messagePart, "卖家内部ID和旺旺号已获取成功。");

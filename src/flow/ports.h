@@ -75,6 +75,8 @@ public:
     virtual PageReply fetchPage(const std::string& url) = 0;
     // On the calling thread; an empty body (or what was read before a break) on failure.
     virtual PageReply readPage(const std::string& url) = 0;
+    // As fetchPage, for a picture: a body past maxPictureBytes is a failure.
+    virtual PageReply fetchPicture(const std::string& url) = 0;
 };
 
 } // namespace quelbrin

@@ -15,7 +15,7 @@ enum class PictureFormat { none, jpeg, bmp, ico, cur, gif87a, gif89a, pcx, png }
 PictureFormat pictureFormatOf(const Bytes& bytes);
 
 struct PictureLimits {
-    static constexpr std::size_t maxBytes = std::size_t{4} * 1024 * 1024;
+    static constexpr std::size_t maxBytes = maxPictureBytes;
     static constexpr int maxSide = 4096;
     static constexpr int maxDecodedMegabytes = 64;
     static constexpr int maxFrames = 512;

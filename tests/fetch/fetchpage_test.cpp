@@ -43,6 +43,9 @@ void pages(httplib::Server& server, LocalServer& self) {
         res.set_content("no such order", "text/html");
     });
     server.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    server.Get("/picture", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(std::stoul(req.get_param_value("bytes")), 'p'), "image/png");
+    });
     server.Get("/locked", [](const httplib::Request&, httplib::Response& res) {
         res.status = 401;
         res.set_header("WWW-Authenticate", "Basic realm=\"shop\"");
@@ -123,6 +126,14 @@ TEST_F(FetchPage, EmptyBodyFailsEvenWithStatus200) {
     EXPECT_TRUE(fetchPage(server.base() + "/empty", {.headersOut = &headers}).empty());
     EXPECT_EQ(headers, "");
     EXPECT_EQ(server.seen().size(), 1u);
+}
+
+TEST_F(FetchPage, ABodyPastTheCallersCapFails) {
+    FetchOptions picture;
+    picture.maxBodyBytes = maxPictureBytes;
+    EXPECT_EQ(fetchPage(server.base() + "/picture?bytes=4194304", picture).size(), maxPictureBytes);
+    EXPECT_TRUE(fetchPage(server.base() + "/picture?bytes=4194305", picture).empty());
+    EXPECT_EQ(fetchPage(server.base() + "/picture?bytes=4194305").size(), maxPictureBytes + 1);
 }
 
 TEST(FetchPageRefused, ClosedPortFails) {

@@ -163,6 +163,7 @@ public:
             whileFetching(url);
         return answer(url);
     }
+    PageReply fetchPicture(const std::string& url) override { return fetchPage(url); }
     PageReply readPage(const std::string& url) override {
         read.push_back(url);
         return answer(url);
