@@ -84,12 +84,8 @@ private Q_SLOTS:
     void initTestCase() {
         h_ = std::make_unique<JourneyHarness>(Scenario{
             .seed = 31, .bothUnrated = ordersOfEachKind, .buyerRated = ordersOfEachKind, .noDealTime = 0});
-        QVERIFY2(h_->sim().running(), h_->sim().startError().c_str());
-        h_->session().mainWindow().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&h_->session().mainWindow()));
-        QVERIFY(h_->signIn());
-        QVERIFY(QTest::qWaitFor([&] { return h_->session().mainWindow().bothUnratedButton().isEnabled(); },
-                                30000));
+        const QString failure = h_->startSignedIn();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void signInLapsesBeforePageTwoThenCollectingAgainRecoversAll() {

@@ -9,8 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,6 +72,20 @@ bool JourneyHarness::signIn() {
                        "document.getElementById('login-form').submit(); true;")
             .arg(QString::fromStdString(credentials.login), QString::fromStdString(credentials.password));
     return runScript(script).toBool();
+}
+
+QString JourneyHarness::startSignedIn() {
+    if (!sim_->running())
+        return QString::fromStdString(sim_->startError());
+    MainWindow& window = session_->mainWindow();
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return QStringLiteral("the window was not shown");
+    if (!signIn())
+        return QStringLiteral("no sign-in form at ") + QString::fromStdString(address());
+    if (!QTest::qWaitFor([&] { return window.bothUnratedButton().isEnabled(); }, 30000))
+        return QStringLiteral("no identity picked up after signing in");
+    return {};
 }
 
 OrderListView& JourneyHarness::list(bool bothUnrated) const {
@@ -166,8 +180,9 @@ void JourneyHarness::saveEvidenceIfFailed() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
-        const QString name = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
-                                                             : window->objectName();
+        const QString name = window->objectName().isEmpty()
+                                 ? QString::fromLatin1(window->metaObject()->className())
+                                 : window->objectName();
         window->grab().save(folder + QStringLiteral("/window-%1-%2.png").arg(++n).arg(name));
     }
     const auto write = [&folder](const char* name, const std::string& content) {

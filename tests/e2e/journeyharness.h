@@ -37,6 +37,8 @@ public:
 
     // Types the demo credentials into the sign-in form and sends it.
     bool signIn();
+    // Shows the window, signs in and waits for the collect buttons; what went wrong, or empty.
+    QString startSignedIn();
 
     OrderListView& list(bool bothUnrated) const;
     void selectRow(OrderListView& list, int row);

@@ -43,12 +43,8 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         h_ = std::make_unique<JourneyHarness>(Scenario{.seed = 23, .bothUnrated = 17, .buyerRated = 16});
-        QVERIFY2(h_->sim().running(), h_->sim().startError().c_str());
-        h_->session().mainWindow().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&h_->session().mainWindow()));
-        QVERIFY(h_->signIn());
-        QVERIFY(QTest::qWaitFor([&] { return h_->session().mainWindow().bothUnratedButton().isEnabled(); },
-                                30000));
+        const QString failure = h_->startSignedIn();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void slowPagesAndOneStalledDetailPage() {

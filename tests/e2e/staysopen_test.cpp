@@ -53,12 +53,8 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         h_ = std::make_unique<JourneyHarness>(Scenario{.seed = 41, .bothUnrated = 8, .buyerRated = 20});
-        QVERIFY2(h_->sim().running(), h_->sim().startError().c_str());
-        h_->session().mainWindow().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&h_->session().mainWindow()));
-        QVERIFY(h_->signIn());
-        QVERIFY(QTest::qWaitFor([&] { return h_->session().mainWindow().bothUnratedButton().isEnabled(); },
-                                30000));
+        const QString failure = h_->startSignedIn();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void aRunShowsItsProgressThenHidesIt() {
