@@ -12,6 +12,8 @@ int runProgram(char* programName) {
     int argc = 1;
     char* argv[] = {programName, nullptr};
     QApplication application(argc, argv);
+    // Desktops match the window to the installed menu entry, and so to its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quelbrin.Quelbrin"));
     Session session(makeProgramFlow);
     return QApplication::exec();
 }
