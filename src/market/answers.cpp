@@ -15,17 +15,27 @@ std::string_view hostOf(std::string_view schemeless) {
     return schemeless.substr(0, end);
 }
 
-} // namespace
-
-Barrier barrierOf(std::string_view address, std::string_view html) {
+// Where the answer came from alone: the sign-in host, or the check's own address.
+Barrier addressBarrier(std::string_view address) {
     const std::string key = stripScheme(address);
     if (hostOf(key) == build::signInHost)
         return Barrier::signIn;
     const std::string_view path = std::string_view(key).substr(hostOf(key).size());
-    if (path.find(verifyMarker) != std::string_view::npos ||
-        html.find(verifyMarker) != std::string_view::npos)
-        return Barrier::verification;
-    return Barrier::none;
+    return path.find(verifyMarker) != std::string_view::npos ? Barrier::verification : Barrier::none;
+}
+
+// A check served in place of the page asked for names its own address in the page.
+bool pageIsCheck(std::string_view html) {
+    return html.find(verifyMarker) != std::string_view::npos;
+}
+
+} // namespace
+
+Barrier barrierOf(std::string_view address, std::string_view html) {
+    const Barrier barrier = addressBarrier(address);
+    if (barrier != Barrier::none)
+        return barrier;
+    return pageIsCheck(html) ? Barrier::verification : Barrier::none;
 }
 
 bool mayAnswerQuery(std::string_view address, std::string_view html) {
@@ -37,8 +47,9 @@ bool mayAnswerQuery(std::string_view address, std::string_view html) {
     return barrierOf(address, html) != Barrier::none;
 }
 
+// A page that has what was asked for is taken as it is, even if a script in it mentions the check.
 QueryAnswer classifyQueryAnswer(std::string_view address, std::string_view html, bool loaded) {
-    switch (barrierOf(address, html)) {
+    switch (addressBarrier(address)) {
     case Barrier::signIn:
         return QueryAnswer::signIn;
     case Barrier::verification:
@@ -48,11 +59,11 @@ QueryAnswer classifyQueryAnswer(std::string_view address, std::string_view html,
     }
     if (loaded && readOrderPairs(html))
         return QueryAnswer::result;
-    return QueryAnswer::failed;
+    return pageIsCheck(html) ? QueryAnswer::verification : QueryAnswer::failed;
 }
 
 DetailAnswer classifyDetailAnswer(std::string_view address, int status, std::string_view text) {
-    switch (barrierOf(address, text)) {
+    switch (addressBarrier(address)) {
     case Barrier::signIn:
         return DetailAnswer::signIn;
     case Barrier::verification:
@@ -60,9 +71,12 @@ DetailAnswer classifyDetailAnswer(std::string_view address, int status, std::str
     case Barrier::none:
         break;
     }
-    if (status < 200 || status >= 400 || text.empty())
-        return DetailAnswer::failed;
-    return readDealTime(text) ? DetailAnswer::dealTime : DetailAnswer::noDealTime;
+    const bool answered = status >= 200 && status < 400 && !text.empty();
+    if (answered && readDealTime(text))
+        return DetailAnswer::dealTime;
+    if (pageIsCheck(text))
+        return DetailAnswer::verification;
+    return answered ? DetailAnswer::noDealTime : DetailAnswer::failed;
 }
 
 } // namespace quelbrin

@@ -48,8 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "https://" + std::string(build::tradeHost) + "/_____tmd_____/punish?x=1", 200, "<p>",
                    DetailAnswer::verification},
         DetailCase{"verificationInPage", detailAddress, 200, "<form action=\"/_____tmd_____/verify\">",
-                   DetailAnswer::verification}),
+                   DetailAnswer::verification},
+        DetailCase{"aDealTimeBesideAScriptNamingTheCheck", detailAddress, 200,
+                   dealPage + "<script src=\"/_____tmd_____/x.js\">", DetailAnswer::dealTime}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST(QueryAnswerKind, AResultPageNamingTheCheckInAScriptIsStillAResult) {
+    const std::string page = "<!--begin 订单块list begin --><tr data-orderid=\"1\"><a data-nick=\"n\">"
+                             "<!--end 订单块list end --><script src=\"/_____tmd_____/x.js\">";
+    EXPECT_EQ(classifyQueryAnswer(queryAddress(QueryKind::bothUnrated), page, true), QueryAnswer::result);
+    EXPECT_EQ(classifyQueryAnswer(queryAddress(QueryKind::bothUnrated),
+                                  "<form action=\"/_____tmd_____/verify\">", true),
+              QueryAnswer::verification);
+}
 
 TEST(QueryAnswerAddress, OnlyTheQueryPageOrABarrierMayAnswer) {
     EXPECT_TRUE(mayAnswerQuery(queryAddress(QueryKind::bothUnrated), ""));
