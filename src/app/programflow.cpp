@@ -11,28 +11,25 @@ namespace {
 // Detail, account and avatar pages travel outside the browser, with its cookies.
 class NetworkPageSource : public PageSource {
 public:
-    PageReply fetchPage(const std::string& url) override {
-        PageReply reply;
-        FetchOptions options;
-        options.statusOut = &reply.status;
-        options.addressOut = &reply.address;
-        reply.body = quelbrin::fetchPage(url, options);
-        return reply;
-    }
-    PageReply fetchPicture(const std::string& url) override {
-        PageReply reply;
-        FetchOptions options;
-        options.statusOut = &reply.status;
-        options.maxBodyBytes = maxPictureBytes;
-        reply.body = quelbrin::fetchPage(url, options);
-        return reply;
-    }
+    PageReply fetchPage(const std::string& url) override { return fetch(url, 0); }
+    PageReply fetchPicture(const std::string& url) override { return fetch(url, maxPictureBytes); }
     PageReply readPage(const std::string& url) override {
         PageReply reply;
         ReadOutcome outcome;
         reply.body = quelbrin::readPage(url, &outcome);
         reply.status = outcome.status;
         reply.address = std::move(outcome.address);
+        return reply;
+    }
+
+private:
+    static PageReply fetch(const std::string& url, std::size_t maxBodyBytes) {
+        PageReply reply;
+        FetchOptions options;
+        options.statusOut = &reply.status;
+        options.addressOut = &reply.address;
+        options.maxBodyBytes = maxBodyBytes;
+        reply.body = quelbrin::fetchPage(url, options);
         return reply;
     }
 };

@@ -9,7 +9,7 @@
 #include "orders/orderrows.h"
 
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace quelbrin {
 
@@ -33,13 +33,6 @@ private:
 
 constexpr const char* signInAdvice = "登录已失效，请在浏览器中重新登录后再取";
 constexpr const char* verificationAdvice = "需要安全验证，请在浏览器中完成验证后再取";
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::string count(int n) {
     return std::to_string(n) + "单";
@@ -244,11 +237,13 @@ void CollectionRun::markUnread(const std::vector<Pending>& items, std::size_t fr
 void CollectionRun::dropUnlisted() {
     // Rated elsewhere, or gone from the marketplace's list for another reason: every page was read,
     // so an order it did not list no longer waits for a rating.
-    std::set<std::string> listed;
+    // Orders are matched as the list matches them.
+    std::vector<bool> listed(static_cast<std::size_t>(list_.rowCount()), false);
     for (const std::string& order : flow_.state.listedByRun)
-        listed.insert(lowerAscii(order));
+        if (const int row = list_.findOrder(order); row != -1)
+            listed[static_cast<std::size_t>(row)] = true;
     for (int row = list_.rowCount() - 1; row >= 0; --row)
-        if (listed.count(lowerAscii(list_.cellText(row, orderNumberColumn))) == 0)
+        if (!listed[static_cast<std::size_t>(row)])
             list_.deleteRow(row);
 }
 

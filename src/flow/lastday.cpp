@@ -14,7 +14,7 @@ template <typename Visit> void eachDatedRow(const OrderRows& list, DateTime now,
         const DateTime deal = parseDateTime(list.cellText(row, dealTimeColumn));
         if (compareDateTime(deal, minDateTime) == 0)
             continue;
-        visit(list.cellText(row, orderNumberColumn), ratingWindowDays - daysBetween(now, deal) < lastDay);
+        visit(list.cellText(row, orderNumberColumn), daysLeftFigure(deal, now) < lastDay);
     }
 }
 

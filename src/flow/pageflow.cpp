@@ -97,8 +97,6 @@ void PageFlow::onBuyerRatedClicked() {
 }
 
 void PageFlow::collect(QueryKind kind) {
-    if (flow_.state.collectionRunning)
-        return;
     CollectionRun(flow_, kind, kind == QueryKind::bothUnrated ? bothUnratedList_ : buyerRatedList_).run();
     showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
 }
