@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include "app/desktopwatch.h"
 #include "app/engineflags.h"
 #include "app/wiring.h"
 #include "browser/browser.h"
@@ -16,7 +17,7 @@
 
 namespace quelbrin {
 
-Session::Session(const FlowFactory& makeFlow) {
+Session::Session(const FlowFactory& makeFlow, bool startMinimized) {
     state_.lockRecord = std::make_unique<std::recursive_mutex>();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::releaseAtExit);
 
@@ -32,12 +33,16 @@ Session::Session(const FlowFactory& makeFlow) {
     popups_ =
         std::make_unique<PopupRouter>(window_->mainBrowser(), profile_.get(), state_.popupAddress, pump_);
     wireMainWindow(*window_, *flow_, *popups_);
-    window_->show();
+    watch_ = std::make_unique<DesktopWatch>(DesktopWatch::Parts{*window_, *flow_, state_, *controls_,
+                                                                window_->bothUnratedList().rows(),
+                                                                window_->buyerRatedList().rows()});
+    watch_->start(startMinimized);
     onMainWindowCreated();
 }
 
 Session::~Session() {
     releaseAtExit();
+    watch_.reset();
     popups_.reset();
     flow_.reset();
     window_.reset();

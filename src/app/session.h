@@ -15,6 +15,7 @@ class QWebEngineProfile;
 namespace quelbrin {
 
 class CookieBridge;
+class DesktopWatch;
 class FlowHandlers;
 class MainWindow;
 class OrderRows;
@@ -37,12 +38,14 @@ class Session : public QObject {
 public:
     // Creates the record and the lock record, registers the clean-up for the end of the program,
     // opens the main window and runs its created event.
-    explicit Session(const FlowFactory& makeFlow);
+    // With startMinimized the window stays hidden in the tray, where the desktop has one.
+    explicit Session(const FlowFactory& makeFlow, bool startMinimized = false);
     ~Session() override;
 
     AppState& state() { return state_; }
     MainWindow& mainWindow() const { return *window_; }
     PopupRouter& popups() const { return *popups_; }
+    DesktopWatch& desktopWatch() const { return *watch_; }
     bool released() const { return released_; }
 
     void onMainWindowCreated();
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<MainBrowserPort> browserPort_;
     std::unique_ptr<FlowHandlers> flow_;
     std::unique_ptr<PopupRouter> popups_;
+    std::unique_ptr<DesktopWatch> watch_;
 };
 
 // The whole program: engine flags, application object, session, message loop.

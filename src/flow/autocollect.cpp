@@ -5,11 +5,14 @@
 
 namespace quelbrin {
 
-AutoCollectSchedule::AutoCollectSchedule(std::function<std::int64_t(std::int64_t)> jitter)
-    : jitter_(std::move(jitter)) {}
+AutoCollectSchedule::AutoCollectSchedule(std::function<std::int64_t(std::int64_t)> jitter,
+                                         AutoCollectTimings timings)
+    : jitter_(std::move(jitter)), timings_(timings) {
+    setPeriod(timings_.period);
+}
 
 void AutoCollectSchedule::setPeriod(std::int64_t ms) {
-    period_ = std::max(ms, minimumPeriod);
+    timings_.period = std::max(ms, timings_.minimumPeriod);
 }
 
 void AutoCollectSchedule::setEnabled(bool enabled, std::int64_t now) {
@@ -38,9 +41,9 @@ AutoCollectStep AutoCollectSchedule::onDue(std::int64_t now, const AutoCollectCo
         return AutoCollectStep::off;
     }
     const bool free = conditions.identityKnown && !conditions.collecting && !conditions.ratingPageOpen &&
-                      conditions.idleMs >= idleNeeded;
+                      conditions.idleMs >= timings_.idleNeeded;
     if (!free) {
-        due_ = now + retryDelay;
+        due_ = now + timings_.retryDelay;
         return AutoCollectStep::retryLater;
     }
     planFrom(now);
@@ -65,7 +68,8 @@ void AutoCollectSchedule::onSignedIn(std::int64_t now) {
 }
 
 void AutoCollectSchedule::planFrom(std::int64_t now) {
-    due_ = now + period_ + std::clamp(jitter_(spread), -spread, spread);
+    const std::int64_t spread = timings_.spread;
+    due_ = now + timings_.period + std::clamp(jitter_(spread), -spread, spread);
 }
 
 } // namespace quelbrin

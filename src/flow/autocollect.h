@@ -24,21 +24,28 @@ enum class AutoCollectStep {
 // How a scheduled run ended, as far as the schedule cares.
 enum class AutoRunEnd { complete, incomplete, signIn, verification };
 
+// The rhythm, in milliseconds: every three hours give or take ten minutes; five minutes later when
+// the moment was not right; only after two minutes without the seller's hand on the window.
+struct AutoCollectTimings {
+    static constexpr std::int64_t minute = 60 * 1000;
+    std::int64_t period = 180 * minute;
+    std::int64_t minimumPeriod = 60 * minute;
+    std::int64_t spread = 10 * minute;
+    std::int64_t retryDelay = 5 * minute;
+    std::int64_t idleNeeded = 2 * minute;
+};
+
 class AutoCollectSchedule {
 public:
-    static constexpr std::int64_t minute = 60 * 1000;
-    static constexpr std::int64_t defaultPeriod = 180 * minute;
-    static constexpr std::int64_t minimumPeriod = 60 * minute;
-    static constexpr std::int64_t spread = 10 * minute;
-    static constexpr std::int64_t retryDelay = 5 * minute;
-    static constexpr std::int64_t idleNeeded = 2 * minute;
+    static constexpr std::int64_t minute = AutoCollectTimings::minute;
 
     // jitter(limit) gives a whole number in [-limit, limit]; tests pass a fixed one.
-    explicit AutoCollectSchedule(std::function<std::int64_t(std::int64_t)> jitter);
+    explicit AutoCollectSchedule(std::function<std::int64_t(std::int64_t)> jitter,
+                                 AutoCollectTimings timings = {});
 
-    // Periods under an hour are raised to an hour.
+    // Periods under the minimum (an hour) are raised to it.
     void setPeriod(std::int64_t ms);
-    std::int64_t period() const { return period_; }
+    std::int64_t period() const { return timings_.period; }
 
     // Turning it on plans the first run one period (with its spread) after now.
     void setEnabled(bool enabled, std::int64_t now);
@@ -62,7 +69,7 @@ private:
     void planFrom(std::int64_t now);
 
     std::function<std::int64_t(std::int64_t)> jitter_;
-    std::int64_t period_ = defaultPeriod;
+    AutoCollectTimings timings_;
     std::int64_t due_ = -1;
     bool enabled_ = false;
     bool waitingForSignIn_ = false;

@@ -1,9 +1,11 @@
 #include "fakes.h"
 
 #include "flow/autocollect.h"
+#include "flow/lastday.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -155,6 +157,37 @@ TEST(AutoCollect, TurningOffDropsThePlannedRun) {
     rig.runFor(4 * hour);
     ASSERT_EQ(rig.steps.size(), 1u);
     EXPECT_EQ(rig.steps[0].second, AutoCollectStep::off);
+}
+
+} // namespace
+} // namespace quelbrin::testing
+
+namespace quelbrin::testing {
+namespace {
+
+// The rig's clock stands at 2024-05-20 12:00:00; a deal at 2024-05-05 12:00:00 closes then.
+TEST(AutoCollect, AfterAScheduledRunOrdersNowInTheirLastDayAreToldOnceFirstSeenOnesIncluded) {
+    Rig rig;
+    const auto add = [&rig](const std::string& order, const std::string& deal) {
+        const int row = rig.bothList.insertOrder(0, order);
+        rig.bothList.setCellText(row, dealTimeColumn, deal);
+    };
+    add("crossing", "2024-05-05 20:00:00"); // 8 hours left now, a day and more before the run
+    add("already-red", "2024-05-05 22:00:00");
+    add("plenty", "2024-05-10 12:00:00");
+    const std::map<std::string, bool> before{{"crossing", false}, {"already-red", true}, {"plenty", false}};
+    rig.state.underLastDay = before;
+    add("new-and-red", "2024-05-05 13:00:00"); // first seen by the run, an hour left
+    add("new-and-closed", "2024-05-04 12:00:00");
+
+    std::vector<std::string> told = ordersEnteringLastDaySince(rig.state, before, rig.bothList, rig.now);
+    std::sort(told.begin(), told.end());
+    // One first seen with its window closed is past rating; telling the seller to hurry is no use.
+    EXPECT_EQ(told, (std::vector<std::string>{"crossing", "new-and-red"}));
+    // The watch goes on from here without telling them again.
+    EXPECT_TRUE(ordersEnteringLastDaySince(rig.state, before, rig.bothList, rig.now).empty());
+    EXPECT_TRUE(ordersEnteringLastDay(rig.state, rig.bothList, rig.now).empty());
+    EXPECT_TRUE(rig.state.underLastDay.at("new-and-red"));
 }
 
 } // namespace
