@@ -16,7 +16,7 @@
 
 namespace quelbrin {
 
-Session::Session(const FlowFactory& makeFlow) {
+Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : options_(options) {
     state_.lockRecord = std::make_unique<std::recursive_mutex>();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::releaseAtExit);
 

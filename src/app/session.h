@@ -3,6 +3,7 @@
 // window with its wiring, and the clean-up at program end.
 #include "app/appstate.h"
 #include "app/mainbrowserport.h"
+#include "app/startoptions.h"
 #include "shell/qteventpump.h"
 #include "shell/windowcontrols.h"
 
@@ -37,10 +38,11 @@ class Session : public QObject {
 public:
     // Creates the record and the lock record, registers the clean-up for the end of the program,
     // opens the main window and runs its created event.
-    explicit Session(const FlowFactory& makeFlow);
+    explicit Session(const FlowFactory& makeFlow, const StartOptions& options = {});
     ~Session() override;
 
     AppState& state() { return state_; }
+    const StartOptions& startOptions() const { return options_; }
     MainWindow& mainWindow() const { return *window_; }
     PopupRouter& popups() const { return *popups_; }
     bool released() const { return released_; }
@@ -51,6 +53,7 @@ public:
 
 private:
     AppState state_;
+    StartOptions options_;
     bool released_ = false;
     std::unique_ptr<QWebEngineProfile> profile_;
     std::unique_ptr<CookieBridge> cookieBridge_;
@@ -62,7 +65,7 @@ private:
     std::unique_ptr<PopupRouter> popups_;
 };
 
-// The whole program: engine flags, application object, session, message loop.
-int runProgram(char* programName);
+// The whole program: command line, engine flags, application object, session, message loop.
+int runProgram(int argc, char* argv[]);
 
 } // namespace quelbrin
