@@ -1,6 +1,6 @@
 # Install rules and the .deb of the seller build: the program, its desktop entry, its icon in the
-# usual sizes and its AppStream metainfo. The simulator build is never packaged: it trusts the
-# simulator's certificate and talks to .test hosts only.
+# usual sizes, its AppStream metainfo, its manual page, copyright file and changelog. The simulator
+# build is never packaged: it trusts the simulator's certificate and talks to .test hosts only.
 include(GNUInstallDirs)
 
 set(QUELBRIN_APP_ID "org.quelbrin.Quelbrin")
@@ -11,8 +11,31 @@ set(QUELBRIN_SCREENSHOT_URL "${QUELBRIN_HOMEPAGE_URL}screenshots/lists.png" CACH
 
 set(_packaging "${PROJECT_SOURCE_DIR}/packaging")
 set(_generated "${PROJECT_BINARY_DIR}/packaging")
+set(_docdir "${CMAKE_INSTALL_DATADIR}/doc/quelbrin")
+
+# The changelog's newest entry is the release: it must name this version, and it dates the
+# release in the metainfo.
+find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
+if(NOT DPKG_PARSECHANGELOG)
+  message(FATAL_ERROR "dpkg-parsechangelog reads packaging/changelog: install dpkg-dev (scripts/setup.sh does)")
+endif()
+foreach(_field Version Date)
+  execute_process(COMMAND "${DPKG_PARSECHANGELOG}" -l "${_packaging}/changelog" -S ${_field}
+    OUTPUT_VARIABLE _changelog_${_field} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+if(NOT _changelog_Version STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog's newest entry is ${_changelog_Version}, the project is "
+    "${PROJECT_VERSION}: add an entry for this version")
+endif()
+execute_process(COMMAND date -u -d "${_changelog_Date}" +%Y-%m-%d
+  OUTPUT_VARIABLE QUELBRIN_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(QUELBRIN_RELEASE_VERSION "${_changelog_Version}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_packaging}/changelog")
 
 install(TARGETS quelbrin RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# Relocations read-only and resolved at start, as Debian builds its programs; a link option only,
+# so the objects stay those the ci build compiled.
+target_link_options(quelbrin PRIVATE "LINKER:-z,relro,-z,now")
 install(FILES "${_packaging}/${QUELBRIN_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 configure_file("${_packaging}/${QUELBRIN_APP_ID}.metainfo.xml.in"
   "${_generated}/${QUELBRIN_APP_ID}.metainfo.xml" @ONLY)
@@ -38,15 +61,32 @@ foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
 endforeach()
 add_custom_target(quelbrin_icons ALL DEPENDS ${_icon_pngs})
 
+# The changelog and the manual page go in gzipped; -n keeps the time stamp out, so the same
+# sources make the same package.
+set(_changelog_gz "${_generated}/changelog.gz")
+set(_manpage_gz "${_generated}/quelbrin.1.gz")
+foreach(_doc changelog quelbrin.1)
+  add_custom_command(OUTPUT "${_generated}/${_doc}.gz"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${_packaging}/${_doc}" "${_generated}/${_doc}"
+    COMMAND gzip -9nf "${_generated}/${_doc}"
+    DEPENDS "${_packaging}/${_doc}"
+    VERBATIM)
+endforeach()
+add_custom_target(quelbrin_docs ALL DEPENDS "${_changelog_gz}" "${_manpage_gz}")
+install(FILES "${_packaging}/copyright" "${_changelog_gz}" DESTINATION "${_docdir}")
+install(FILES "${_manpage_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "quelbrin")
 set(CPACK_PACKAGE_VENDOR "Quelbrin")
 set(CPACK_PACKAGE_CONTACT "Quelbrin maintainers <maintainers@quelbrin.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rate your marketplace buyers before the rating window closes")
+# Debian shows the description as it is: lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-  "A desktop tool for marketplace sellers: sign in inside its embedded browser, collect every sold\n"
-  "order that still waits for you to rate the buyer, see how many days of the 15-day rating window\n"
-  "are left, and open each order's rating page with a double-click.")
+  "A desktop tool for marketplace sellers: sign in inside its embedded\n"
+  "browser, collect every sold order that still waits for you to rate the\n"
+  "buyer, see how many days of the 15-day rating window are left, and open\n"
+  "each order's rating page with a double-click.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_HOMEPAGE_URL "${QUELBRIN_HOMEPAGE_URL}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The package check: builds the seller .deb (scripts/package.sh), reads it back with dpkg-deb,
-# validates its desktop entry and AppStream metainfo, installs it with dpkg, starts the installed
-# program from its desktop entry on a display of its own until its window shows, and closes it.
+# has lintian check it (any error or warning fails; info and pedantic tags are shown), validates its
+# desktop entry and AppStream metainfo, renders its manual page, installs it with dpkg, asks the
+# installed program its version with no display at all, starts it from its desktop entry on a
+# display of its own until its window shows, and closes it.
 # The seller build has no simulator: what is checked is that it installs and starts.
 # Ends with one line: "Package check: passed ..." or "Package check: FAILED at: <step>".
 set -euo pipefail
@@ -73,7 +75,9 @@ step="dpkg-deb --contents"
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 echo "$contents"
 expected=("./usr/bin/quelbrin" "./usr/share/applications/$app_id.desktop"
-    "./usr/share/metainfo/$app_id.metainfo.xml" "./usr/share/icons/hicolor/scalable/apps/$app_id.svg")
+    "./usr/share/metainfo/$app_id.metainfo.xml" "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+    "./usr/share/doc/quelbrin/copyright" "./usr/share/doc/quelbrin/changelog.gz"
+    "./usr/share/man/man1/quelbrin.1.gz")
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -90,6 +94,11 @@ for size in "${sizes[@]}"; do
         { echo "The ${size}x${size} icon is not a ${size}x${size} PNG." >&2; false; }
 done
 
+step="lintian"
+# Lintian says it would rather not run as root; that line goes to standard error and means nothing here.
+lintian --fail-on error,warning --display-level ">=pedantic" --display-experimental "$deb" 2> >(grep -v 'running with root privileges' >&2)
+echo "lintian: no errors, no warnings"
+
 step="desktop-file-validate"
 desktop-file-validate "$unpacked/usr/share/applications/$app_id.desktop"
 
@@ -97,10 +106,30 @@ step="appstreamcli validate"
 # --no-net: the screenshot's web address is not fetched, so the check needs no network.
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/$app_id.metainfo.xml"
 
+step="the manual page"
+# man's own check: groff's warnings, rendered as a terminal 80 columns wide would show it.
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$unpacked/usr/share/man/man1/quelbrin.1.gz" 2>&1 >/dev/null)
+if [ -n "$man_warnings" ]; then
+    echo "$man_warnings" >&2
+    false
+fi
+echo "man: quelbrin.1 renders without a warning"
+
 step="installing with dpkg"
 installed_before=false
 dpkg-query -W -f='${Status}' quelbrin 2>/dev/null | grep -q 'install ok installed' && installed_before=true
 $SUDO dpkg -i "$deb"
+
+step="the installed program's command line, with no display"
+version=$(dpkg-deb --field "$deb" Version)
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+answer=$("${no_display[@]}" quelbrin --version) || { $installed_before || $SUDO dpkg -r quelbrin >/dev/null; false; }
+echo "quelbrin --version: $answer"
+if [ "$answer" != "quelbrin $version" ]; then
+    echo "The installed program says \"$answer\"; the package is version $version." >&2
+    $installed_before || $SUDO dpkg -r quelbrin >/dev/null
+    false
+fi
 
 step="starting the installed program"
 if ! xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --on-display; then
@@ -111,4 +140,4 @@ fi
 $installed_before || $SUDO dpkg -r quelbrin >/dev/null
 
 step="done"
-echo "Package check: passed ($name built, read back, validated, installed, started from its desktop entry and closed)"
+echo "Package check: passed ($name built, read back, lintian clean, validated, manual page rendered, installed, its version read with no display, started from its desktop entry and closed)"

@@ -10,7 +10,7 @@ packages=(
   # A private session bus for the desktop-notification test.
   dbus-daemon dbus-session-bus-common
   # The .deb and its checks; the icon's PNG sizes are rendered from its SVG.
-  dpkg-dev file desktop-file-utils appstream librsvg2-bin
+  dpkg-dev file desktop-file-utils appstream librsvg2-bin lintian man-db groff-base
   # Driving and photographing the window for the README's pictures.
   xdotool imagemagick
 )

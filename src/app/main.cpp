@@ -1,5 +1,5 @@
 #include "app/session.h"
 
-int main(int, char* argv[]) {
-    return quelbrin::runProgram(argv[0]);
+int main(int argc, char* argv[]) {
+    return quelbrin::runProgram(argc, argv);
 }

@@ -17,7 +17,7 @@
 
 namespace quelbrin {
 
-Session::Session(const FlowFactory& makeFlow, bool startMinimized) {
+Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : options_(options) {
     state_.lockRecord = std::make_unique<std::recursive_mutex>();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::releaseAtExit);
 
@@ -36,7 +36,7 @@ Session::Session(const FlowFactory& makeFlow, bool startMinimized) {
     watch_ = std::make_unique<DesktopWatch>(DesktopWatch::Parts{*window_, *flow_, state_, *controls_,
                                                                 window_->bothUnratedList().rows(),
                                                                 window_->buyerRatedList().rows()});
-    watch_->start(startMinimized);
+    watch_->start(options_.minimized);
     onMainWindowCreated();
 }
 

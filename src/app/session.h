@@ -3,6 +3,7 @@
 // window with its wiring, and the clean-up at program end.
 #include "app/appstate.h"
 #include "app/mainbrowserport.h"
+#include "app/startoptions.h"
 #include "shell/qteventpump.h"
 #include "shell/windowcontrols.h"
 
@@ -38,11 +39,11 @@ class Session : public QObject {
 public:
     // Creates the record and the lock record, registers the clean-up for the end of the program,
     // opens the main window and runs its created event.
-    // With startMinimized the window stays hidden in the tray, where the desktop has one.
-    explicit Session(const FlowFactory& makeFlow, bool startMinimized = false);
+    explicit Session(const FlowFactory& makeFlow, const StartOptions& options = {});
     ~Session() override;
 
     AppState& state() { return state_; }
+    const StartOptions& startOptions() const { return options_; }
     MainWindow& mainWindow() const { return *window_; }
     PopupRouter& popups() const { return *popups_; }
     DesktopWatch& desktopWatch() const { return *watch_; }
@@ -54,6 +55,7 @@ public:
 
 private:
     AppState state_;
+    StartOptions options_;
     bool released_ = false;
     std::unique_ptr<QWebEngineProfile> profile_;
     std::unique_ptr<CookieBridge> cookieBridge_;
@@ -66,7 +68,7 @@ private:
     std::unique_ptr<DesktopWatch> watch_;
 };
 
-// The whole program: engine flags, application object, session, message loop.
-int runProgram(char* programName);
+// The whole program: command line, engine flags, application object, session, message loop.
+int runProgram(int argc, char* argv[]);
 
 } // namespace quelbrin
