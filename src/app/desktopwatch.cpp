@@ -71,7 +71,10 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
 
     connect(&tray_, &TrayIcon::showWindowRequested, this, [this] { showWindow(); });
     connect(&tray_, &TrayIcon::collectNowRequested, this, [this] { collectBoth(false); });
-    connect(&tray_, &TrayIcon::autoCollectToggled, this, &DesktopWatch::setAutoCollect);
+    connect(&tray_, &TrayIcon::autoCollectToggled, this, [this](bool on) {
+        QSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
+        setAutoCollect(on);
+    });
     connect(&tray_, &TrayIcon::autostartToggled, this, [this](bool on) {
         if (!Autostart::forThisUser().setEnabled(on))
             tray_.setAutostartChecked(!on);
@@ -188,7 +191,6 @@ bool DesktopWatch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DesktopWatch::setAutoCollect(bool on) {
-    QSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
     schedule_.setEnabled(on, clock_.elapsed());
     arm();
 }
