@@ -2,6 +2,7 @@
 // tray and records the item that registers. Runs under dbus-run-session, one case a process: Qt
 // decides once per process whether the desktop has a tray.
 #include "shell/trayicon.h"
+#include "traywatcher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,42 +14,10 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QMenu>
-#include <QMutex>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
-using quelbrin::TrayIcon;
-
-class WatcherRecorder : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered SCRIPTABLE true)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion SCRIPTABLE true)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items SCRIPTABLE true)
-public:
-    // Bus name or path of each item, as the item gave it; written on the watcher's thread.
-    QStringList registered() const {
-        const QMutexLocker lock(&mutex_);
-        return registered_;
-    }
-
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList items() const { return registered(); }
-
-public Q_SLOTS:
-    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service) {
-        const QMutexLocker lock(&mutex_);
-        registered_ << service;
-    }
-    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString& service) { Q_UNUSED(service); }
-
-private:
-    mutable QMutex mutex_;
-    QStringList registered_;
-};
+using namespace quelbrin;
 
 namespace {
 
@@ -128,28 +97,8 @@ class TrayTest : public QObject {
 private Q_SLOTS:
     void withATrayTheItemRegistersAndItsMenuActs() {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
-        // The watcher lives on a connection of its own and answers from a thread of its own, as the
-        // desktop's would: Qt asks it with calls that wait for the answer.
-        QDBusConnection desktop =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
-        QThread desktopThread;
-        desktopThread.start();
-        const auto stopThread = qScopeGuard([&] {
-            desktopThread.quit();
-            desktopThread.wait();
-        });
-        WatcherRecorder watcher;
-        watcher.moveToThread(&desktopThread);
-        bool registered = false;
-        QMetaObject::invokeMethod(
-            &watcher,
-            [&] {
-                registered = desktop.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                                    QDBusConnection::ExportScriptableContents) &&
-                             desktop.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
-            },
-            Qt::BlockingQueuedConnection);
-        QVERIFY(registered);
+        test::TrayWatcher watcher;
+        QVERIFY(watcher.registerOnBus());
         QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.kde.StatusNotifierWatcher")));
 
