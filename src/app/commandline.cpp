@@ -38,7 +38,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
                                      QStringLiteral("Show the version and exit."));
     const QCommandLineOption minimized(
         QStringLiteral("minimized"),
-        QStringLiteral("Start hidden in the tray (accepted; this version still shows the window)."));
+        QStringLiteral("Start hidden in the tray; shown where the desktop has no tray."));
     parser.addOptions({help, version, minimized});
 
     // parse(), not process(): process() needs an application object and ends the program itself.

@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include "app/desktopwatch.h"
 #include "app/engineflags.h"
 #include "app/wiring.h"
 #include "browser/browser.h"
@@ -32,12 +33,16 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     popups_ =
         std::make_unique<PopupRouter>(window_->mainBrowser(), profile_.get(), state_.popupAddress, pump_);
     wireMainWindow(*window_, *flow_, *popups_);
-    window_->show();
+    watch_ = std::make_unique<DesktopWatch>(DesktopWatch::Parts{*window_, *flow_, state_, *controls_,
+                                                                window_->bothUnratedList().rows(),
+                                                                window_->buyerRatedList().rows()});
+    watch_->start(options_.minimized);
     onMainWindowCreated();
 }
 
 Session::~Session() {
     releaseAtExit();
+    watch_.reset();
     popups_.reset();
     flow_.reset();
     window_.reset();

@@ -16,6 +16,7 @@ class QWebEngineProfile;
 namespace quelbrin {
 
 class CookieBridge;
+class DesktopWatch;
 class FlowHandlers;
 class MainWindow;
 class OrderRows;
@@ -45,6 +46,7 @@ public:
     const StartOptions& startOptions() const { return options_; }
     MainWindow& mainWindow() const { return *window_; }
     PopupRouter& popups() const { return *popups_; }
+    DesktopWatch& desktopWatch() const { return *watch_; }
     bool released() const { return released_; }
 
     void onMainWindowCreated();
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<MainBrowserPort> browserPort_;
     std::unique_ptr<FlowHandlers> flow_;
     std::unique_ptr<PopupRouter> popups_;
+    std::unique_ptr<DesktopWatch> watch_;
 };
 
 // The whole program: command line, engine flags, application object, session, message loop.

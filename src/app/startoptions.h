@@ -4,8 +4,8 @@
 namespace quelbrin {
 
 struct StartOptions {
-    // --minimized: start hidden in the tray. Accepted now so that entries written with it work;
-    // the window still shows until the program has a tray.
+    // --minimized: start hidden in the tray, as the autostart entry does; shown where the desktop
+    // has no tray.
     bool minimized = false;
 };
 

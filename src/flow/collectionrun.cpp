@@ -258,9 +258,10 @@ void CollectionRun::finish(RunReport& report) {
     refreshDaysLeft(list_, flow_.now());
     noteLastDayBaseline(flow_.state, list_, flow_.now());
     // A run that met no sign-in page proves the sign-in good.
-    flow_.state.signInLapsed = report.pages == RunReport::Pages::signIn ||
-                               report.pages == RunReport::Pages::verification ||
-                               report.detailBarrier != Barrier::none;
+    flow_.state.lastRunBarrier = report.pages == RunReport::Pages::signIn         ? Barrier::signIn
+                                 : report.pages == RunReport::Pages::verification ? Barrier::verification
+                                                                                  : report.detailBarrier;
+    flow_.state.signInLapsed = flow_.state.lastRunBarrier != Barrier::none;
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
     flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
 }

@@ -30,6 +30,8 @@ struct FlowState {
     std::vector<std::string> listedByRun;
     // A page outside a run showed the sign-in or check page after an identity was picked up.
     bool signInLapsed = false;
+    // What stopped the last run short: a sign-in or check page, met in the browser or outside it.
+    Barrier lastRunBarrier = Barrier::none;
     // Orders last seen with under a day left (true) or more (false), and those already announced.
     std::map<std::string, bool> underLastDay;
     std::set<std::string> lastDayAnnounced;

@@ -8,33 +8,51 @@ namespace {
 
 constexpr double lastDay = 1.0;
 
-// Visits each row with a readable deal time: its order and whether under a day is left.
+// Visits each row with a readable deal time: its order and the days left.
 template <typename Visit> void eachDatedRow(const OrderRows& list, DateTime now, Visit visit) {
     for (int row = 0; row < list.rowCount(); ++row) {
         const DateTime deal = parseDateTime(list.cellText(row, dealTimeColumn));
         if (compareDateTime(deal, minDateTime) == 0)
             continue;
-        visit(list.cellText(row, orderNumberColumn), daysLeftFigure(deal, now) < lastDay);
+        visit(list.cellText(row, orderNumberColumn), daysLeftFigure(deal, now));
     }
 }
 
 } // namespace
 
 void noteLastDayBaseline(FlowState& state, const OrderRows& list, DateTime now) {
-    eachDatedRow(list, now, [&state](const std::string& order, bool under) {
-        state.underLastDay.try_emplace(order, under);
+    eachDatedRow(list, now, [&state](const std::string& order, double daysLeft) {
+        state.underLastDay.try_emplace(order, daysLeft < lastDay);
     });
 }
 
 std::vector<std::string> ordersEnteringLastDay(FlowState& state, const OrderRows& list, DateTime now) {
     std::vector<std::string> entering;
-    eachDatedRow(list, now, [&](const std::string& order, bool under) {
+    eachDatedRow(list, now, [&](const std::string& order, double daysLeft) {
+        const bool under = daysLeft < lastDay;
         const auto [seen, fresh] = state.underLastDay.try_emplace(order, under);
         if (fresh)
             return;
         if (under && !seen->second && state.lastDayAnnounced.insert(order).second)
             entering.push_back(order);
         seen->second = under;
+    });
+    return entering;
+}
+
+std::vector<std::string> ordersEnteringLastDaySince(FlowState& state,
+                                                    const std::map<std::string, bool>& before,
+                                                    const OrderRows& list, DateTime now) {
+    std::vector<std::string> entering;
+    eachDatedRow(list, now, [&](const std::string& order, double daysLeft) {
+        const bool under = daysLeft < lastDay;
+        state.underLastDay[order] = under;
+        const auto earlier = before.find(order);
+        const bool wasUnder = earlier != before.end() && earlier->second;
+        // An order first seen with its window already closed can no longer be rated.
+        const bool rateable = daysLeft >= 0 || earlier != before.end();
+        if (under && !wasUnder && rateable && state.lastDayAnnounced.insert(order).second)
+            entering.push_back(order);
     });
     return entering;
 }

@@ -66,6 +66,10 @@ std::string ratingResultKey() {
     return join({build::rateHost, "/remarkBuyer.htm"});
 }
 
+std::string ratingPageKey() {
+    return join({build::rateHost, "/remark_buyer.jhtml"});
+}
+
 std::string soldOrdersQuery(QueryKind kind, int page, std::string_view sellerId) {
     const bool buyerRated = kind == QueryKind::buyerRated;
     const std::string pageText = std::to_string(page);

@@ -17,6 +17,8 @@ std::string queryAddress(QueryKind kind);
 std::string accountPageKey();
 std::string soldOrdersKey();
 std::string ratingResultKey();
+// An order's rating page, where the seller may be filling in a rating.
+std::string ratingPageKey();
 
 inline constexpr std::string_view ratingSuccessTitle = "评价成功 - 淘！我喜欢";
 inline constexpr std::string_view queryHeaderText = "Content-Type: application/x-www-form-urlencoded";

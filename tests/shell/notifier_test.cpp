@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quelbrin;
@@ -17,6 +19,7 @@ class NotificationRecorder : public QObject {
 public:
     QStringList summaries;
     QStringList bodies;
+    QList<QStringList> actionLists;
 
 public Q_SLOTS:
     Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& icon,
@@ -25,11 +28,11 @@ public Q_SLOTS:
         Q_UNUSED(appName);
         Q_UNUSED(replacesId);
         Q_UNUSED(icon);
-        Q_UNUSED(actions);
         Q_UNUSED(hints);
         Q_UNUSED(timeout);
         summaries << summary;
         bodies << body;
+        actionLists << actions;
         return static_cast<uint>(summaries.size());
     }
 };
@@ -93,6 +96,46 @@ private Q_SLOTS:
         flow.onDaysLeftTick();
         QTest::qWait(500);
         QCOMPARE(recorder.summaries.size(), 1);
+        service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+
+    void aClickOnANoticeWithAnActionComesBackWithItsKey() {
+        QDBusConnection service =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("svc-actions"));
+        NotificationRecorder recorder;
+        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                       QDBusConnection::ExportScriptableSlots));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.Notifications")));
+
+        DesktopNotifier notifier;
+        QSignalSpy clicked(&notifier, &DesktopNotifier::clicked);
+        QVERIFY(notifier.notifyWithClick(QStringLiteral("t"), QStringLiteral("first"),
+                                         QStringLiteral("31415926")));
+        QVERIFY(notifier.notifyWithClick(QStringLiteral("t"), QStringLiteral("second"),
+                                         QStringLiteral("27182818")));
+        QTRY_COMPARE(recorder.summaries.size(), 2);
+        QCOMPARE(recorder.actionLists[0].value(0), QStringLiteral("default"));
+        // Let the notifier read the ids the server answered before the seller clicks.
+        QTest::qWait(300);
+
+        const auto invoke = [&service](uint id, const QString& action) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                             QStringLiteral("org.freedesktop.Notifications"),
+                                                             QStringLiteral("ActionInvoked"));
+            signal << id << action;
+            service.send(signal);
+        };
+        invoke(2, QStringLiteral("default"));
+        QTRY_COMPARE(clicked.size(), 1);
+        QCOMPARE(clicked[0][0].toString(), QStringLiteral("27182818"));
+        // Another action, an unknown notice and a second click on the same one are ignored.
+        invoke(1, QStringLiteral("other"));
+        invoke(7, QStringLiteral("default"));
+        invoke(2, QStringLiteral("default"));
+        QTest::qWait(300);
+        QCOMPARE(clicked.size(), 1);
         service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     }
 };

@@ -1,0 +1,258 @@
+#include "app/desktopwatch.h"
+
+#include "app/appstate.h"
+#include "browser/browser.h"
+#include "flow/handlers.h"
+#include "flow/lastday.h"
+#include "flow/summaries.h"
+#include "market/addresses.h"
+#include "market/answers.h"
+#include "market/readers.h"
+#include "orders/ordering.h"
+#include "orders/orderlistview.h"
+#include "quelbrin/buildconfig.h"
+#include "shell/autostart.h"
+#include "shell/desktopnotifier.h"
+#include "shell/mainwindow.h"
+#include "shell/periodtimer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <algorithm>
+#include <limits>
+
+namespace quelbrin {
+namespace {
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::int64_t randomJitter(std::int64_t limit) {
+    return limit <= 0 ? 0 : QRandomGenerator::global()->bounded(qint64{-limit}, qint64{limit + 1});
+}
+
+bool isSellerInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
+    : QObject(parent), parts_(parts), schedule_(randomJitter) {
+    const QSettings settings;
+    schedule_.setPeriod(settings.value(QLatin1String(DesktopWatchSettings::periodKey), 180).toLongLong() *
+                        AutoCollectSchedule::minute);
+    if constexpr (build::simulatorBuild) {
+        // Tests shorten the whole rhythm; the seller build keeps an hour at least.
+        if (const auto period =
+                settings.value(QLatin1String(DesktopWatchSettings::testPeriodKey)).toLongLong();
+            period > 0)
+            schedule_ = AutoCollectSchedule(
+                randomJitter,
+                {period, period, 0, period / 2,
+                 settings.value(QLatin1String(DesktopWatchSettings::testIdleKey), 0).toLongLong()});
+    }
+    clock_.start();
+    sinceInput_.start();
+    due_.setSingleShot(true);
+    connect(&due_, &QTimer::timeout, this, &DesktopWatch::onDue);
+
+    connect(&tray_, &TrayIcon::showWindowRequested, this, [this] { showWindow(); });
+    connect(&tray_, &TrayIcon::collectNowRequested, this, [this] { collectBoth(false); });
+    connect(&tray_, &TrayIcon::autoCollectToggled, this, [this](bool on) {
+        QSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
+        setAutoCollect(on);
+    });
+    connect(&tray_, &TrayIcon::autostartToggled, this, [this](bool on) {
+        if (!Autostart::forThisUser().setEnabled(on))
+            tray_.setAutostartChecked(!on);
+    });
+    connect(&tray_, &TrayIcon::quitRequested, this, &DesktopWatch::quit);
+    connect(&notifier_, &DesktopNotifier::clicked, this,
+            [this](const QString& order) { showWindow(order.toStdString()); });
+
+    // The minute refresh of the lists moves the counts in the tray along with the status bar.
+    connect(&parts_.window.daysLeftTimer(), &PeriodTimer::tick, this, &DesktopWatch::refreshTray);
+    // Connected after the flow, so a page load is seen as the flow left it: an identity picked up
+    // again ends the quiet after a lapse.
+    connect(&parts_.window.mainBrowser(), &Browser::pageLoaded, this, [this] {
+        if (!parts_.state.sellerId.empty() && !parts_.state.signInLapsed && schedule_.waitingForSignIn()) {
+            schedule_.onSignedIn(clock_.elapsed());
+            arm();
+        }
+        refreshTray();
+    });
+    parts_.window.installEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+DesktopWatch::~DesktopWatch() {
+    qApp->removeEventFilter(this);
+}
+
+void DesktopWatch::start(bool minimized) {
+    tray_.setAutostartChecked(Autostart::forThisUser().isEnabled());
+    const bool autoCollect =
+        QSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey), false).toBool();
+    tray_.setAutoCollectChecked(autoCollect);
+    setAutoCollect(autoCollect);
+    refreshTray();
+    const bool inTray = tray_.show();
+    // The window stays in the tray only where there is a tray to bring it back from.
+    QApplication::setQuitOnLastWindowClosed(!inTray);
+    if (!(minimized && inTray))
+        parts_.window.show();
+}
+
+void DesktopWatch::showWindow(const std::string& order) {
+    MainWindow& window = parts_.window;
+    window.show();
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+    if (order.empty())
+        return;
+    for (OrderListView* list : {&window.bothUnratedList(), &window.buyerRatedList()}) {
+        const int row = list->rows().findOrder(order);
+        if (row == -1)
+            continue;
+        const QModelIndex index = list->model()->index(row, 0);
+        list->setFocus();
+        list->setCurrentIndex(index);
+        list->scrollTo(index);
+        return;
+    }
+}
+
+void DesktopWatch::collectBoth(bool scheduled) {
+    AppState& state = parts_.state;
+    if (collecting_ || state.collectionRunning || state.sellerId.empty())
+        return;
+    collecting_ = true;
+    const std::map<std::string, bool> before = state.underLastDay;
+    parts_.flow.onBothUnratedClicked();
+    if (state.lastRunBarrier == Barrier::none)
+        parts_.flow.onBuyerRatedClicked();
+    collecting_ = false;
+    refreshTray();
+    if (!scheduled)
+        return;
+    const Barrier barrier = state.lastRunBarrier;
+    const AutoRunEnd end = barrier == Barrier::signIn         ? AutoRunEnd::signIn
+                           : barrier == Barrier::verification ? AutoRunEnd::verification
+                                                              : AutoRunEnd::complete;
+    if (schedule_.onRunEnded(end))
+        tellShortRun();
+    else if (end == AutoRunEnd::complete)
+        tellLastDay(before);
+    arm();
+}
+
+void DesktopWatch::refreshTray() {
+    const AppState& state = parts_.state;
+    const DateTime now = currentDateTime();
+    const OpenOrderCounts both = countOpenOrders(parts_.bothUnrated, now);
+    const OpenOrderCounts buyer = countOpenOrders(parts_.buyerRated, now);
+    QString text = fromUtf8(listSummaryText(both, buyer));
+    if (state.sellerId.empty() || state.signInLapsed)
+        text = QStringLiteral("未登录\n") + text;
+    tray_.setStatus(text, both.closingSoon + buyer.closingSoon > 0);
+}
+
+bool DesktopWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (isSellerInput(event->type()))
+        sinceInput_.restart();
+    if (watched == &parts_.window && event->type() == QEvent::Close && !quitting_ && tray_.isShown()) {
+        // Closing hides to the tray; the first time the seller is told where the program went.
+        event->ignore();
+        parts_.window.hide();
+        QSettings settings;
+        if (!settings.value(QLatin1String(DesktopWatchSettings::closeNoticeKey), false).toBool()) {
+            settings.setValue(QLatin1String(DesktopWatchSettings::closeNoticeKey), true);
+            tray_.showMessage(
+                QStringLiteral("Quelbrin 仍在运行"),
+                QStringLiteral("窗口已收到托盘中，订单照常关注。从托盘菜单选择“退出”可关闭程序。"));
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DesktopWatch::setAutoCollect(bool on) {
+    schedule_.setEnabled(on, clock_.elapsed());
+    arm();
+}
+
+void DesktopWatch::arm() {
+    const std::int64_t delay = schedule_.delayFrom(clock_.elapsed());
+    if (delay < 0) {
+        due_.stop();
+        return;
+    }
+    due_.start(static_cast<int>(std::min<std::int64_t>(delay, std::numeric_limits<int>::max())));
+}
+
+void DesktopWatch::onDue() {
+    const AppState& state = parts_.state;
+    AutoCollectConditions conditions;
+    conditions.identityKnown = !state.sellerId.empty();
+    conditions.signInLapsed = state.signInLapsed;
+    conditions.collecting = collecting_ || state.collectionRunning;
+    conditions.ratingPageOpen = ratingPageOpen();
+    conditions.idleMs = sinceInput_.elapsed();
+    const AutoCollectStep step = schedule_.onDue(clock_.elapsed(), conditions);
+    if (step == AutoCollectStep::collect) {
+        collectBoth(true);
+        return;
+    }
+    if (step == AutoCollectStep::off && schedule_.waitingForSignIn())
+        tellShortRun();
+    arm();
+}
+
+bool DesktopWatch::ratingPageOpen() const {
+    const std::string address = parts_.window.mainBrowser().currentAddress();
+    return stripScheme(address).rfind(ratingPageKey(), 0) == 0;
+}
+
+void DesktopWatch::tellShortRun() {
+    const QString title = QStringLiteral("自动获取未完成");
+    const QString text = parts_.state.lastRunBarrier == Barrier::verification
+                             ? QStringLiteral("自动获取未完成：需要安全验证，请在浏览器中完成验证")
+                             : QStringLiteral("自动获取未完成：登录已失效，请重新登录");
+    DesktopNotifier::notify(title, text);
+    tray_.showMessage(title, text);
+    refreshTray();
+}
+
+void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
+    AppState& state = parts_.state;
+    const DateTime now = currentDateTime();
+    std::vector<std::string> entering = ordersEnteringLastDaySince(state, before, parts_.bothUnrated, now);
+    const std::vector<std::string> buyer = ordersEnteringLastDaySince(state, before, parts_.buyerRated, now);
+    entering.insert(entering.end(), buyer.begin(), buyer.end());
+    if (entering.empty())
+        return;
+    const auto [title, text] = lastDayNotice(entering);
+    notifier_.notifyWithClick(fromUtf8(title), fromUtf8(text), fromUtf8(entering.front()));
+    QApplication::alert(&parts_.window);
+}
+
+void DesktopWatch::quit() {
+    quitting_ = true;
+    QApplication::quit();
+}
+
+} // namespace quelbrin

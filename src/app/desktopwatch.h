@@ -1,0 +1,84 @@
+#pragma once
+// The program while its window is out of sight: the tray icon with the counts, collecting on a
+// schedule, closing to the tray, starting with the desktop. Without a tray the window behaves as it
+// always did and closing it quits; scheduled collection still runs while the window is open.
+#include "flow/autocollect.h"
+#include "shell/desktopnotifier.h"
+#include "shell/trayicon.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <map>
+#include <string>
+
+namespace quelbrin {
+
+class FlowHandlers;
+class MainWindow;
+class OrderRows;
+class OrderListView;
+struct AppState;
+class ControlsPort;
+
+// Settings keys, and the timings a simulator build lets tests shorten.
+struct DesktopWatchSettings {
+    static constexpr const char* autoCollectKey = "autoCollect/enabled";
+    static constexpr const char* periodKey = "autoCollect/periodMinutes";
+    static constexpr const char* closeNoticeKey = "tray/closeNoticeShown";
+    // Simulator builds only: whole timings in milliseconds for end-to-end tests.
+    static constexpr const char* testPeriodKey = "autoCollect/testPeriodMs";
+    static constexpr const char* testIdleKey = "autoCollect/testIdleMs";
+};
+
+class DesktopWatch : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        MainWindow& window;
+        FlowHandlers& flow;
+        AppState& state;
+        ControlsPort& controls;
+        OrderRows& bothUnrated;
+        OrderRows& buyerRated;
+    };
+    explicit DesktopWatch(Parts parts, QObject* parent = nullptr);
+    ~DesktopWatch() override;
+
+    // Shows the window, or leaves it hidden in the tray when asked to start minimized and the
+    // desktop has a tray.
+    void start(bool minimized);
+
+    TrayIcon& tray() { return tray_; }
+    const AutoCollectSchedule& schedule() const { return schedule_; }
+    // Brings the window to the front; with order, selects that order's row.
+    void showWindow(const std::string& order = {});
+    // Both lists collected now, one after the other, as the buttons collect them.
+    void collectBoth(bool scheduled);
+    // The counts in the tray, from the lists at the present moment.
+    void refreshTray();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setAutoCollect(bool on);
+    void arm();
+    void onDue();
+    bool ratingPageOpen() const;
+    void tellShortRun();
+    void tellLastDay(const std::map<std::string, bool>& before);
+    void quit();
+
+    Parts parts_;
+    TrayIcon tray_;
+    DesktopNotifier notifier_;
+    AutoCollectSchedule schedule_;
+    QTimer due_;
+    QElapsedTimer sinceInput_;
+    QElapsedTimer clock_;
+    bool quitting_ = false;
+    bool collecting_ = false;
+};
+
+} // namespace quelbrin

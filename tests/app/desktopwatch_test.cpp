@@ -1,0 +1,98 @@
+// The program and the tray: with a tray, a start with --minimized stays hidden, the menu's entries
+// act on the program and closing the window hides it; without one, the window shows and closing it
+// quits. Runs under dbus-run-session, one case a process: Qt asks for the tray once per process.
+#include "app/desktopwatch.h"
+#include "app/session.h"
+#include "recordingflow.h"
+#include "shell/mainwindow.h"
+#include "traywatcher.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace quelbrin;
+
+namespace {
+
+void trigger(TrayIcon& tray, const char* label) {
+    for (QAction* action : tray.menu().actions())
+        if (action->text() == QString::fromUtf8(label))
+            action->trigger();
+}
+
+} // namespace
+
+class DesktopWatchTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void withATrayItHidesThereAndItsMenuActs() {
+        test::TrayWatcher watcher;
+        QVERIFY(watcher.registerOnBus());
+        QStringList calls;
+        Session session(test::RecordingFlow::factory(calls), StartOptions{.minimized = true});
+        MainWindow& window = session.mainWindow();
+        TrayIcon& tray = session.desktopWatch().tray();
+        QVERIFY(tray.isShown());
+        QTRY_COMPARE(watcher.registered().size(), 1);
+        QTest::qWait(200);
+        QVERIFY(!window.isVisible());
+        QVERIFY(tray.toolTip().contains(QStringLiteral("未登录")));
+
+        // No identity yet: there is nothing to collect for.
+        trigger(tray, "立即获取");
+        QVERIFY(calls.filter(QStringLiteral("Clicked")).isEmpty());
+        session.state().sellerId = "2088";
+        trigger(tray, "立即获取");
+        QCOMPARE(
+            calls.filter(QStringLiteral("Clicked")),
+            (QStringList{QStringLiteral("onBothUnratedClicked"), QStringLiteral("onBuyerRatedClicked")}));
+
+        trigger(tray, "显示窗口");
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Closing hides it to the tray, tells the seller so once, and the program goes on.
+        QVERIFY(!QApplication::quitOnLastWindowClosed());
+        window.close();
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(QSettings().value(QLatin1String(DesktopWatchSettings::closeNoticeKey)).toBool());
+
+        trigger(tray, "自动获取");
+        QVERIFY(session.desktopWatch().schedule().enabled());
+        QVERIFY(QSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey)).toBool());
+
+        QTimer::singleShot(0, &tray, [&tray] { trigger(tray, "退出"); });
+        QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(session.released());
+    }
+
+    void withoutATrayTheWindowShowsAndClosingQuits() {
+        QStringList calls;
+        Session session(test::RecordingFlow::factory(calls), StartOptions{.minimized = true});
+        MainWindow& window = session.mainWindow();
+        QVERIFY(!session.desktopWatch().tray().isShown());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(session.released());
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // The settings this test writes go to a folder of its own.
+    QTemporaryDir config;
+    if (!config.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    DesktopWatchTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "desktopwatch_test.moc"

@@ -1,0 +1,149 @@
+// The program left alone with collecting by itself switched on: a scheduled run fills the lists with
+// no click, and a lapsed sign-in stops the schedule with one notice. The period is shortened through
+// the test setting of simulator builds; runs under dbus-run-session with a notification recorder.
+#include "app/desktopwatch.h"
+#include "app/engineflags.h"
+#include "journeyharness.h"
+#include "orders/orderlistview.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quelbrin;
+using namespace quelbrin::test;
+
+class NotificationRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList summaries;
+    QStringList bodies;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& icon,
+                             const QString& summary, const QString& body, const QStringList& actions,
+                             const QVariantMap& hints, int timeout) {
+        Q_UNUSED(appName);
+        Q_UNUSED(replacesId);
+        Q_UNUSED(icon);
+        Q_UNUSED(actions);
+        Q_UNUSED(hints);
+        Q_UNUSED(timeout);
+        summaries << summary;
+        bodies << body;
+        return static_cast<uint>(summaries.size());
+    }
+};
+
+namespace {
+
+const std::string queryPath = "/trade/itemlist/list_sold_items.htm";
+constexpr int period = 4000;
+
+std::vector<std::string> sorted(std::vector<std::string> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+} // namespace
+
+class WatchesByItselfTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<JourneyHarness> h_;
+    NotificationRecorder recorder_;
+    QDBusConnection service_{QStringLiteral("unset")};
+
+    std::vector<std::string> open(const char* kind) {
+        std::vector<std::string> numbers;
+        for (const OrderState& order : h_->sim().openOrders(kind))
+            numbers.push_back(order.number);
+        return sorted(numbers);
+    }
+
+    int queryPosts() {
+        int posts = 0;
+        for (const LoggedRequest& request : h_->sim().requestLog())
+            posts += request.method == "POST" && request.path == queryPath ? 1 : 0;
+        return posts;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
+        // The notification service on a connection of its own, as another program's would be.
+        service_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notices"));
+        QVERIFY(service_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder_,
+                                        QDBusConnection::ExportScriptableSlots));
+        QVERIFY(service_.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+        QSettings settings;
+        settings.setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), true);
+        settings.setValue(QLatin1String(DesktopWatchSettings::testPeriodKey), period);
+        settings.setValue(QLatin1String(DesktopWatchSettings::testIdleKey), 0);
+        settings.sync();
+
+        h_ = std::make_unique<JourneyHarness>(Scenario{.seed = 23, .bothUnrated = 9, .buyerRated = 6});
+        const QString failure = h_->startSignedIn();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void cleanup() { h_->saveEvidenceIfFailed(); }
+
+    void aScheduledRunFillsBothListsWithNoClick() {
+        QVERIFY(h_->session().desktopWatch().schedule().enabled());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return sorted(column(h_->list(true).rows(), orderNumberColumn)) == open("bothUnrated") &&
+                       sorted(column(h_->list(false).rows(), orderNumberColumn)) == open("buyerRated");
+            },
+            90000));
+        QVERIFY(h_->waitForStatus(completeStatus(h_->sim().openOrders("buyerRated"))));
+        // Every deal time there is was read.
+        for (const bool both : {true, false}) {
+            const OrderRows& rows = h_->list(both).rows();
+            for (int row = 0; row < rows.rowCount(); ++row)
+                QVERIFY(!rows.dealTimeUnread(row));
+        }
+        QCOMPARE(recorder_.summaries.filter(QStringLiteral("自动获取")).size(), 0);
+    }
+
+    void aLapsedSignInStopsTheScheduleWithOneNotice() {
+        QVERIFY(h_->sim().expireSessions());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return recorder_.summaries.contains(QStringLiteral("自动获取未完成")); }, 30000));
+        const int posts = queryPosts();
+        // Three more periods pass: no run, no second notice.
+        QTest::qWait(3 * period + 1000);
+        QCOMPARE(queryPosts(), posts);
+        QCOMPARE(recorder_.summaries.filter(QStringLiteral("自动获取未完成")).size(), 1);
+        const int notice = static_cast<int>(recorder_.summaries.indexOf(QStringLiteral("自动获取未完成")));
+        QCOMPARE(recorder_.bodies[notice], QStringLiteral("自动获取未完成：登录已失效，请重新登录"));
+        QVERIFY(h_->session().desktopWatch().schedule().waitingForSignIn());
+    }
+
+    void cleanupTestCase() {
+        h_.reset();
+        service_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // Settings and anything else the program keeps go to folders of this test's own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    appendOwnEngineFlags();
+    QApplication app(argc, argv);
+    WatchesByItselfTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "watchesbyitself_test.moc"
