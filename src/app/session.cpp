@@ -5,20 +5,38 @@
 #include "browser/browser.h"
 #include "browser/cookiebridge.h"
 #include "flow/handlers.h"
+#include "flow/orderkeeper.h"
 #include "market/addresses.h"
 #include "orders/orderlistview.h"
 #include "shell/keyforwardfilter.h"
 #include "shell/mainwindow.h"
 #include "shell/popuprouter.h"
+#include "store/storewriter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QWebEngineProfile>
+#include <ctime>
 
 namespace quelbrin {
 
 Session::Session(const FlowFactory& makeFlow) {
     state_.lockRecord = std::make_unique<std::recursive_mutex>();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::releaseAtExit);
+    const QString storePath = dataFolder() + QStringLiteral("/orders.sqlite3");
+    store_ = std::make_unique<StoreWriter>(
+        std::make_unique<OrderStore>(QDir::toNativeSeparators(storePath).toStdString(), std::time(nullptr)),
+        [this](WriteResult result) {
+            // On the writer's thread: the status bar is told on ours.
+            QMetaObject::invokeMethod(
+                this,
+                [this, result] {
+                    if (keeper_)
+                        keeper_->writeFailed(result);
+                },
+                Qt::QueuedConnection);
+        });
 
     // No storage name: cookies and cache stay in memory.
     profile_ = std::make_unique<QWebEngineProfile>();
@@ -27,8 +45,12 @@ Session::Session(const FlowFactory& makeFlow) {
     window_ = std::make_unique<MainWindow>(profile_.get(), startAddress());
     controls_ = std::make_unique<WindowControls>(*window_);
     browserPort_ = std::make_unique<MainBrowserPort>(window_->mainBrowser(), state_);
+    keeper_ = std::make_unique<OrderKeeper>(OrderKeeper::Parts{
+        state_, *controls_, window_->bothUnratedList().rows(), window_->buyerRatedList().rows(), *store_});
     flow_ = makeFlow(ShellParts{state_, *browserPort_, *controls_, pump_, window_->bothUnratedList().rows(),
-                                window_->buyerRatedList().rows()});
+                                window_->buyerRatedList().rows(), keeper_.get()});
+    // Before any sign-in: what the last seller had is shown while the first page loads.
+    keeper_->restoreLastSeller();
     popups_ =
         std::make_unique<PopupRouter>(window_->mainBrowser(), profile_.get(), state_.popupAddress, pump_);
     wireMainWindow(*window_, *flow_, *popups_);
@@ -40,8 +62,19 @@ Session::~Session() {
     releaseAtExit();
     popups_.reset();
     flow_.reset();
+    keeper_.reset();
     window_.reset();
     cookieBridge_.reset();
+    // Writes what is still queued before the program ends.
+    store_.reset();
+}
+
+QString Session::dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void Session::flushStore() {
+    store_->flush();
 }
 
 void Session::onMainWindowCreated() {

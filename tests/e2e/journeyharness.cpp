@@ -26,6 +26,13 @@ JourneyHarness::JourneyHarness(const Scenario& scenario)
 
 JourneyHarness::~JourneyHarness() = default;
 
+void JourneyHarness::restartSession() {
+    session_.reset();
+    // The engine ends the old profile's browser side after the event loop has run.
+    QTest::qWait(200);
+    session_ = std::make_unique<Session>(makeProgramFlow);
+}
+
 std::string JourneyHarness::address() const {
     return session_->mainWindow().mainBrowser().url().toString().toStdString();
 }

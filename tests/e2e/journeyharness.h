@@ -3,6 +3,7 @@
 // buttons, lists and the pages in its browser.
 #include "app/session.h"
 #include "simulator.h"
+#include "userfolders.h"
 
 #include <QString>
 #include <functional>
@@ -21,11 +22,15 @@ namespace test {
 
 class JourneyHarness {
 public:
+    // The program's data and settings go to temporary folders of the harness's own.
     explicit JourneyHarness(const Scenario& scenario);
     ~JourneyHarness();
 
     Simulator& sim() { return *sim_; }
     Session& session() { return *session_; }
+    // Ends the session as closing the program would, and starts a new one over the same data
+    // folder and simulator.
+    void restartSession();
 
     std::string address() const;
     std::string statusText() const;
@@ -60,6 +65,7 @@ public:
     static QString evidenceRoot();
 
 private:
+    UserFolders folders_;
     std::unique_ptr<Simulator> sim_;
     std::unique_ptr<Session> session_;
 };
