@@ -1,0 +1,78 @@
+// The program remembers across a restart: the lists come back before any sign-in, and deal times
+// already read are not read again.
+#include "app/engineflags.h"
+#include "journeyharness.h"
+#include "orders/orderlistview.h"
+#include "shell/mainwindow.h"
+#include "shell/periodtimer.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+
+using namespace quelbrin;
+using namespace quelbrin::test;
+
+namespace {
+
+// Every row as order, buyer and deal time, in the list's order.
+std::vector<std::string> rowsOf(const OrderRows& rows) {
+    std::vector<std::string> out;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        out.push_back(rows.cellText(row, orderNumberColumn) + "|" + rows.cellText(row, buyerAccountColumn) + "|" +
+                      rows.cellText(row, dealTimeColumn));
+    return out;
+}
+
+} // namespace
+
+class RemembersTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aRestartShowsTheListsAtOnceAndReadsNoDetailAgain() {
+        JourneyHarness h(Scenario{.seed = 57, .bothUnrated = 30, .buyerRated = 0, .sellerRated = 2, .noDealTime = 0});
+        const QString failure = h.startSignedIn();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        int longestStall = 0;
+        h.clickAndWatch(h.session().mainWindow().bothUnratedButton(), &longestStall);
+        qInfo("longest stall during the 30-order run: %d ms", longestStall);
+        const std::vector<std::string> collected = rowsOf(h.list(true).rows());
+        QCOMPARE(collected.size(), std::size_t{30});
+
+        h.restartSession();
+        MainWindow& window = h.session().mainWindow();
+        // Before the window has loaded a page, let alone signed in.
+        QCOMPARE(rowsOf(h.list(true).rows()), collected);
+        QVERIFY2(h.statusText().rfind("已载入上次的订单：双方未评价30单（", 0) == 0, h.statusText().c_str());
+        QVERIFY(!window.bothUnratedButton().isEnabled());
+        QVERIFY(!window.buyerRatedButton().isEnabled());
+        QCOMPARE(window.daysLeftTimer().period(), 60000);
+        for (int row = 0; row < h.list(true).rows().rowCount(); ++row)
+            QVERIFY(!h.list(true).rows().cellText(row, daysLeftColumn).empty());
+
+        const QString again = h.startSignedIn();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        QCOMPARE(rowsOf(h.list(true).rows()), collected);
+        QVERIFY(h.sim().clearLog());
+        h.collect(true);
+        QCOMPARE(h.detailRequests(), 0);
+        QVERIFY2(h.statusText() == "全部未评价订单获取完毕，共30单", h.statusText().c_str());
+        std::vector<std::string> sortedBefore = collected;
+        std::vector<std::string> sortedAfter = rowsOf(h.list(true).rows());
+        std::sort(sortedBefore.begin(), sortedBefore.end());
+        std::sort(sortedAfter.begin(), sortedAfter.end());
+        QCOMPARE(sortedAfter, sortedBefore);
+        h.saveEvidenceIfFailed();
+    }
+};
+
+int main(int argc, char* argv[]) {
+    appendOwnEngineFlags();
+    QApplication application(argc, argv);
+    RemembersTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "remembers_test.moc"
