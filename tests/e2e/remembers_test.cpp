@@ -20,8 +20,8 @@ namespace {
 std::vector<std::string> rowsOf(const OrderRows& rows) {
     std::vector<std::string> out;
     for (int row = 0; row < rows.rowCount(); ++row)
-        out.push_back(rows.cellText(row, orderNumberColumn) + "|" + rows.cellText(row, buyerAccountColumn) + "|" +
-                      rows.cellText(row, dealTimeColumn));
+        out.push_back(rows.cellText(row, orderNumberColumn) + "|" + rows.cellText(row, buyerAccountColumn) +
+                      "|" + rows.cellText(row, dealTimeColumn));
     return out;
 }
 
@@ -32,7 +32,8 @@ class RemembersTest : public QObject {
 
 private Q_SLOTS:
     void aRestartShowsTheListsAtOnceAndReadsNoDetailAgain() {
-        JourneyHarness h(Scenario{.seed = 57, .bothUnrated = 30, .buyerRated = 0, .sellerRated = 2, .noDealTime = 0});
+        JourneyHarness h(
+            Scenario{.seed = 57, .bothUnrated = 30, .buyerRated = 0, .sellerRated = 2, .noDealTime = 0});
         const QString failure = h.startSignedIn();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         int longestStall = 0;
