@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/engineflags.h"
+#include "app/windowplace.h"
 #include "app/wiring.h"
 #include "browser/browser.h"
 #include "browser/cookiebridge.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 #include <ctime>
@@ -54,6 +56,8 @@ Session::Session(const FlowFactory& makeFlow) {
     popups_ =
         std::make_unique<PopupRouter>(window_->mainBrowser(), profile_.get(), state_.popupAddress, pump_);
     wireMainWindow(*window_, *flow_, *popups_);
+    restoreWindowPlace(QSettings(settingsOrganization(), QStringLiteral("quelbrin")), *window_,
+                       {&window_->bothUnratedList(), &window_->buyerRatedList()});
     window_->show();
     onMainWindowCreated();
 }
@@ -92,6 +96,10 @@ void Session::releaseAtExit() {
     if (released_)
         return;
     released_ = true;
+    if (window_) {
+        QSettings settings(settingsOrganization(), QStringLiteral("quelbrin"));
+        saveWindowPlace(settings, *window_, {&window_->bothUnratedList(), &window_->buyerRatedList()});
+    }
     releaseAppState(state_);
 }
 
