@@ -16,12 +16,28 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 #include <ctime>
 
 namespace quelbrin {
+
+namespace {
+
+std::unique_ptr<QWebEngineProfile> makeBrowserProfile(const QString& folder) {
+    const QString path = folder + QStringLiteral("/browser");
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("quelbrin"));
+    profile->setPersistentStoragePath(path);
+    profile->setCachePath(path + QStringLiteral("/cache"));
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    return profile;
+}
+
+} // namespace
 
 Session::Session(const FlowFactory& makeFlow) {
     state_.lockRecord = std::make_unique<std::recursive_mutex>();
@@ -40,8 +56,9 @@ Session::Session(const FlowFactory& makeFlow) {
                 Qt::QueuedConnection);
         });
 
-    // No storage name: cookies and cache stay in memory.
-    profile_ = std::make_unique<QWebEngineProfile>();
+    // A profile on disk, as a browser keeps one: cookies the marketplace asks to keep survive a
+    // restart, session cookies end with the program.
+    profile_ = makeBrowserProfile(dataFolder());
     // Before the first page, so requests outside the browser carry every cookie it gets.
     cookieBridge_ = std::make_unique<CookieBridge>(profile_.get());
     window_ = std::make_unique<MainWindow>(profile_.get(), startAddress());

@@ -40,10 +40,10 @@ public:
     bool waitForAddressContaining(const std::string& part, int ms = 20000);
     bool waitForStatus(const std::string& text, int ms = 20000);
 
-    // Types the demo credentials into the sign-in form and sends it.
-    bool signIn();
+    // Types the demo credentials into the sign-in form, ticks 保持登录 when asked, and sends it.
+    bool signIn(bool keepSignedIn = false);
     // Shows the window, signs in and waits for the collect buttons; what went wrong, or empty.
-    QString startSignedIn();
+    QString startSignedIn(bool keepSignedIn = false);
 
     OrderListView& list(bool bothUnrated) const;
     void selectRow(OrderListView& list, int row);

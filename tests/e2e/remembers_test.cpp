@@ -67,6 +67,51 @@ private Q_SLOTS:
         QCOMPARE(sortedAfter, sortedBefore);
         h.saveEvidenceIfFailed();
     }
+
+    void aSignInKeptByTheMarketplaceOutlivesTheProgram_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("保持登录 ticked") << true;
+        QTest::newRow("保持登录 not ticked") << false;
+    }
+
+    void aSignInKeptByTheMarketplaceOutlivesTheProgram() {
+        QFETCH(bool, keep);
+        JourneyHarness h(
+            Scenario{.seed = 61, .bothUnrated = 4, .buyerRated = 0, .sellerRated = 1, .noDealTime = 0});
+        const QString failure = h.startSignedIn(keep);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const Credentials credentials = h.sim().credentials();
+
+        h.restartSession();
+        QVERIFY(h.sim().clearLog());
+        MainWindow& window = h.session().mainWindow();
+        window.show();
+        if (!keep) {
+            // A session cookie ended with the program: the marketplace asks for the sign-in again.
+            QVERIFY2(h.waitForAddressContaining("login.market.test"), h.address().c_str());
+            QVERIFY(!window.bothUnratedButton().isEnabled());
+            return;
+        }
+        // The identity is picked up with no sign-in: the account page, read outside the browser,
+        // already carried the cookie the profile loaded from disk.
+        QVERIFY2(QTest::qWaitFor([&] { return window.bothUnratedButton().isEnabled(); }, 30000),
+                 h.address().c_str());
+        QCOMPARE(QString::fromStdString(h.caption()), QString::fromStdString(credentials.sellerNick));
+        h.collect(true);
+        QCOMPARE(h.list(true).rows().rowCount(), 4);
+        QVERIFY2(h.statusText() == "全部未评价订单获取完毕，共4单", h.statusText().c_str());
+        int details = 0;
+        for (const LoggedRequest& request : h.sim().requestLog()) {
+            QVERIFY2(request.host != "login.market.test", request.target.c_str());
+            if (request.path != "/trade/detail/trade_item_detail.htm")
+                continue;
+            ++details;
+            QVERIFY2(request.cookie("mk_session").has_value(), request.target.c_str());
+            QVERIFY2(request.status == 200, request.target.c_str());
+        }
+        QCOMPARE(details, 4);
+        h.saveEvidenceIfFailed();
+    }
 };
 
 int main(int argc, char* argv[]) {
