@@ -70,7 +70,8 @@ class KilledTest : public QObject {
 private Q_SLOTS:
     void aKillDuringTheDetailReadsLosesNothingReadBeforeIt() {
         const UserFolders folders;
-        Simulator sim(Scenario{.seed = 71, .bothUnrated = 20, .buyerRated = 0, .sellerRated = 1, .noDealTime = 0});
+        Simulator sim(
+            Scenario{.seed = 71, .bothUnrated = 20, .buyerRated = 0, .sellerRated = 1, .noDealTime = 0});
         QVERIFY2(sim.running(), sim.startError().c_str());
         const Credentials credentials = sim.credentials();
 
@@ -92,7 +93,8 @@ private Q_SLOTS:
             },
             120000);
         QVERIFY2(reached && program.state() == QProcess::Running,
-                 qPrintable(QStringLiteral("exit %1, %2 detail reads").arg(program.exitCode()).arg(details.size())));
+                 qPrintable(
+                     QStringLiteral("exit %1, %2 detail reads").arg(program.exitCode()).arg(details.size())));
         program.kill(); // SIGKILL
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);

@@ -4,16 +4,14 @@
 #include "storefiles.h"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sqlite3.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 using namespace quelbrin;
 using quelbrin::testing::fileBytes;
+using quelbrin::testing::FolderPermissionsBind;
 using quelbrin::testing::modeOf;
 using quelbrin::testing::TempFolder;
 using quelbrin::testing::writeBytes;
@@ -49,25 +47,6 @@ bool runSql(const std::string& path, const char* sql) {
     sqlite3_close(db);
     return ok;
 }
-
-// Root passes every permission check; for as long as this lives, this thread does not.
-class FolderPermissionsBind {
-public:
-    FolderPermissionsBind() {
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        syscall(SYS_capget, &header_, saved_);
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &header_, lowered);
-    }
-    ~FolderPermissionsBind() { syscall(SYS_capset, &header_, saved_); }
-    FolderPermissionsBind(const FolderPermissionsBind&) = delete;
-    FolderPermissionsBind& operator=(const FolderPermissionsBind&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-};
 
 void fillSomeOrders(OrderStore& store, const std::string& seller) {
     ASSERT_EQ(

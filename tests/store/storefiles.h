@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <linux/capability.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace quelbrin::testing {
 
@@ -43,5 +46,24 @@ inline unsigned modeOf(const std::string& path) {
     ::stat(path.c_str(), &info);
     return info.st_mode & 0777U;
 }
+
+// Root passes every permission check; for as long as this lives, this thread does not.
+class FolderPermissionsBind {
+public:
+    FolderPermissionsBind() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &header_, lowered);
+    }
+    ~FolderPermissionsBind() { syscall(SYS_capset, &header_, saved_); }
+    FolderPermissionsBind(const FolderPermissionsBind&) = delete;
+    FolderPermissionsBind& operator=(const FolderPermissionsBind&) = delete;
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+};
 
 } // namespace quelbrin::testing
