@@ -118,8 +118,8 @@ void BM_Write45DealTimes(benchmark::State& state) {
     std::mt19937 random(7);
     for (auto _ : state)
         for (const ListedOrder& order : orders)
-            if (store.setDealTime(seller, StoredList::bothUnrated, order.number, dealTimeOf(random), 46000.5) !=
-                WriteResult::ok)
+            if (store.setDealTime(seller, StoredList::bothUnrated, order.number, dealTimeOf(random),
+                                  46000.5) != WriteResult::ok)
                 state.SkipWithError("a write failed");
 }
 BENCHMARK(BM_Write45DealTimes)->Unit(benchmark::kMillisecond);
@@ -131,9 +131,10 @@ void BM_Post45DealTimes(benchmark::State& state) {
     std::mt19937 random(7);
     for (auto _ : state) {
         for (int i = 0; i < 45; ++i)
-            writer.post([number = std::to_string(2000000000000LL + i), deal = dealTimeOf(random)](OrderStore& store) {
-                return store.setDealTime(seller, StoredList::bothUnrated, number, deal, 46000.5);
-            });
+            writer.post(
+                [number = std::to_string(2000000000000LL + i), deal = dealTimeOf(random)](OrderStore& store) {
+                    return store.setDealTime(seller, StoredList::bothUnrated, number, deal, 46000.5);
+                });
         state.PauseTiming();
         writer.flush();
         state.ResumeTiming();

@@ -5,11 +5,14 @@
 #include "orders/orderlistview.h"
 #include "shell/mainwindow.h"
 #include "shell/periodtimer.h"
+#include "store/orderstore.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <ctime>
+#include <map>
 
 using namespace quelbrin;
 using namespace quelbrin::test;
@@ -66,6 +69,37 @@ private Q_SLOTS:
         std::sort(sortedAfter.begin(), sortedAfter.end());
         QCOMPARE(sortedAfter, sortedBefore);
         h.saveEvidenceIfFailed();
+    }
+
+    void aRunOf45OrdersIsKeptAsItHappens() {
+        JourneyHarness h(
+            Scenario{.seed = 83, .bothUnrated = 45, .buyerRated = 0, .sellerRated = 1, .noDealTime = 0});
+        const QString failure = h.startSignedIn();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        int longestStall = 0;
+        h.clickAndWatch(h.session().mainWindow().bothUnratedButton(), &longestStall);
+        // A figure for the notes, not a test: the machine is shared.
+        qInfo("longest stall during the 45-order run: %d ms", longestStall);
+        QCOMPARE(h.list(true).rows().rowCount(), 45);
+
+        h.session().flushStore();
+        OrderStore store((Session::dataFolder() + QStringLiteral("/orders.sqlite3")).toStdString(),
+                         std::time(nullptr));
+        QCOMPARE(store.opening(), StoreOpening::opened);
+        const StoredSeller stored = store.load(h.sim().credentials().sellerId);
+        QCOMPARE(stored.bothUnrated.orders.size(), std::size_t{45});
+        QVERIFY(stored.bothUnrated.lastCompleteRun != 0);
+        std::map<std::string, const StoredOrder*> byNumber;
+        for (const StoredOrder& order : stored.bothUnrated.orders)
+            byNumber[order.number] = &order;
+        for (const OrderState& order : h.sim().openOrders("bothUnrated")) {
+            QVERIFY2(byNumber.count(order.number) == 1, order.number.c_str());
+            const StoredOrder& kept = *byNumber[order.number];
+            QCOMPARE(kept.buyer, order.buyerNick);
+            QCOMPARE(kept.dealTimeText, order.dealTime);
+            QVERIFY(kept.dealTime.has_value());
+            QVERIFY(kept.lastListed.has_value());
+        }
     }
 
     void aSignInKeptByTheMarketplaceOutlivesTheProgram_data() {
