@@ -9,6 +9,7 @@
 #include "flow/orderkeeper.h"
 #include "market/addresses.h"
 #include "orders/orderlistview.h"
+#include "quelbrin/buildconfig.h"
 #include "shell/keyforwardfilter.h"
 #include "shell/mainwindow.h"
 #include "shell/popuprouter.h"
@@ -91,7 +92,9 @@ Session::~Session() {
 }
 
 QString Session::dataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The simulator build's orders and sign-in never mix with the real marketplace's.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return build::simulatorBuild ? folder + QStringLiteral("-simulator") : folder;
 }
 
 void Session::flushStore() {

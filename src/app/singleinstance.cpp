@@ -1,5 +1,7 @@
 #include "app/singleinstance.h"
 
+#include "quelbrin/buildconfig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -31,10 +33,14 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultFolder() {
+    // The simulator build is a program of its own: it neither waits for nor wakes the real one.
+    const QString name =
+        build::simulatorBuild ? QStringLiteral("quelbrin-simulator") : QStringLiteral("quelbrin");
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
-        return QString::fromLocal8Bit(runtime) + QStringLiteral("/quelbrin");
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        return QString::fromLocal8Bit(runtime) + u'/' + name;
+    // /tmp is no place for it: cleaners remove what looks old there.
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/instance");
 }
 
 SingleInstance::Claim SingleInstance::claim() {

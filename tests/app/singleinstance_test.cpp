@@ -52,7 +52,8 @@ private:
 
 private Q_SLOTS:
     void theDefaultFolderIsTheUsersRuntimeFolder() {
-        QCOMPARE(SingleInstance::defaultFolder(), QString::fromStdString(folders_.root() + "/run/quelbrin"));
+        QCOMPARE(SingleInstance::defaultFolder(),
+                 QString::fromStdString(folders_.root() + "/run/quelbrin-simulator"));
     }
 
     void aSecondStartBringsTheFirstWindowForwardAndEnds() {
