@@ -49,6 +49,7 @@ void fillStore(const std::string& path) {
     OrderStore store(path, 1765600000);
     std::mt19937 random(42);
     std::vector<ListedOrder> orders;
+    orders.reserve(storedOrders);
     for (int i = 0; i < storedOrders; ++i)
         orders.push_back({std::to_string(1000000000000LL + i), "买家" + std::to_string(i)});
     store.addListedOrders(seller, StoredList::bothUnrated, orders, 1765600000);
@@ -75,7 +76,7 @@ struct NullControls : ControlsPort {
 template <typename List> void loadIntoLists(benchmark::State& state) {
     const Folder folder;
     fillStore(folder.file());
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         StoreWriter writer(std::make_unique<OrderStore>(folder.file(), 1765600000), {});
         FlowState flow;
         NullControls controls;
@@ -112,11 +113,12 @@ void BM_Write45DealTimes(benchmark::State& state) {
     const Folder folder;
     OrderStore store(folder.file(), 1765600000);
     std::vector<ListedOrder> orders;
+    orders.reserve(45);
     for (int i = 0; i < 45; ++i)
         orders.push_back({std::to_string(2000000000000LL + i), "n"});
     store.addListedOrders(seller, StoredList::bothUnrated, orders, 1765600000);
     std::mt19937 random(7);
-    for (auto _ : state)
+    while (state.KeepRunning())
         for (const ListedOrder& order : orders)
             if (store.setDealTime(seller, StoredList::bothUnrated, order.number, dealTimeOf(random),
                                   46000.5) != WriteResult::ok)
@@ -129,7 +131,7 @@ void BM_Post45DealTimes(benchmark::State& state) {
     const Folder folder;
     StoreWriter writer(std::make_unique<OrderStore>(folder.file(), 1765600000), {});
     std::mt19937 random(7);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         for (int i = 0; i < 45; ++i)
             writer.post(
                 [number = std::to_string(2000000000000LL + i), deal = dealTimeOf(random)](OrderStore& store) {

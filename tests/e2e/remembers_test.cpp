@@ -22,6 +22,7 @@ namespace {
 // Every row as order, buyer and deal time, in the list's order.
 std::vector<std::string> rowsOf(const OrderRows& rows) {
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(rows.rowCount()));
     for (int row = 0; row < rows.rowCount(); ++row)
         out.push_back(rows.cellText(row, orderNumberColumn) + "|" + rows.cellText(row, buyerAccountColumn) +
                       "|" + rows.cellText(row, dealTimeColumn));

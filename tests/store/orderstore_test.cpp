@@ -249,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {
                         OrderStore store(path, t0);
                         std::vector<ListedOrder> many;
+                        many.reserve(2000);
                         for (int i = 0; i < 2000; ++i)
                             many.push_back({std::to_string(100000 + i), std::string(40, 'n')});
                         store.addListedOrders(sellerA, StoredList::bothUnrated, many, t0);
@@ -312,6 +313,7 @@ TEST(OrderStore, AFullDiskIsToldAsNoRoomAndLosesNothingWrittenBefore) {
     // No page may be added beyond those the file has: the next growth fails as on a full disk.
     ASSERT_EQ(sqlite3_exec(store.handle(), "PRAGMA max_page_count=1", nullptr, nullptr, nullptr), SQLITE_OK);
     std::vector<ListedOrder> many;
+    many.reserve(500);
     for (int i = 0; i < 500; ++i)
         many.push_back({std::to_string(5000 + i), std::string(100, 'b')});
     EXPECT_EQ(store.addListedOrders(sellerA, StoredList::bothUnrated, many, t0), WriteResult::noRoom);
