@@ -192,8 +192,13 @@ void OrderKeeper::lastDayAnnounced(const std::vector<std::string>& orders) {
 
 void OrderKeeper::identityPickedUp() {
     const std::string seller = parts_.state.sellerId;
-    if (!isSellerId(seller))
+    if (!isSellerId(seller)) {
+        // Nothing can be kept under an id that is not a number, and another seller's lists must
+        // not take this seller's orders: the lists start empty and stay in memory.
+        if (!shownSeller_.empty())
+            show(StoredSeller{});
         return;
+    }
     parts_.writer.post([seller](OrderStore& store) { return store.setLastSeller(seller); });
     if (seller == shownSeller_)
         return;

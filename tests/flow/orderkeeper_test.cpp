@@ -188,6 +188,35 @@ TEST(OrderKeeper, AnOrderThatReachedItsLastDayWhileClosedIsToldOnceAcrossRestart
     EXPECT_TRUE(evenLater.controls.announcements.empty());
 }
 
+TEST(OrderKeeper, AnIdentityThatIsNotANumberTakesNothingFromTheShownSellerAndKeepsNothing) {
+    const TempFolder home;
+    const std::string path = home / "orders.sqlite3";
+    {
+        KeptRig rig(path);
+        rig.signInAs("4242");
+        rig.collect(fiveOrders);
+    }
+    KeptRig rig(path);
+    ASSERT_TRUE(rig.keeper.restoreLastSeller());
+    rig.signInAs("seller-x");
+    EXPECT_EQ(rig.bothList.rowCount(), 0);
+    rig.collect({{"601", "2024-05-18 12:00:00"}});
+    EXPECT_EQ(rig.bothList.rowCount(), 1);
+    rig.writer.flush();
+    const StoredSeller kept = rig.writer.ask([](OrderStore& store) { return store.load("4242"); });
+    EXPECT_EQ(kept.bothUnrated.orders.size(), 5u);
+}
+
+TEST(OrderKeeper, AWriteThatFailsIsToldOnceOnly) {
+    const TempFolder home;
+    KeptRig rig(home / "orders.sqlite3");
+    rig.keeper.writeFailed(WriteResult::noRoom);
+    rig.keeper.writeFailed(WriteResult::noRoom);
+    rig.keeper.writeFailed(WriteResult::failed);
+    EXPECT_EQ(rig.controls.statusTexts,
+              std::vector<std::string>{"订单存档写入失败（磁盘已满或不可写），本次取到的订单只留在内存中"});
+}
+
 TEST(OrderKeeper, TheLoadedTextGivesEachListsTimeOfFetchingInTheSellersTimeZone) {
     const char* before = std::getenv("TZ");
     const std::string saved = before ? before : "";
