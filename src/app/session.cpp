@@ -33,7 +33,8 @@ std::unique_ptr<QWebEngineProfile> makeBrowserProfile(const QString& folder) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("quelbrin"));
     profile->setPersistentStoragePath(path);
-    profile->setCachePath(path + QStringLiteral("/cache"));
+    // Pages stay in memory, as before: no order page of the seller's is left on disk.
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     return profile;
 }
