@@ -3,9 +3,11 @@
 // after every detail read, so it takes at least 45 s).
 #include "flow/orderkeeper.h"
 #include "orders/orderlistmodel.h"
+#include "orders/orderlistview.h"
 #include "orders/ordertable.h"
 #include "store/storewriter.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -72,6 +74,13 @@ struct NullControls : ControlsPort {
     void announce(const std::string&, const std::string&) override {}
 };
 
+OrderRows& rowsOf(OrderRows& rows) {
+    return rows;
+}
+OrderRows& rowsOf(OrderListView& view) {
+    return view.rows();
+}
+
 // From the file to rows with their days left, colours, counts and last-day baseline, as at start.
 template <typename List> void loadIntoLists(benchmark::State& state) {
     const Folder folder;
@@ -80,8 +89,10 @@ template <typename List> void loadIntoLists(benchmark::State& state) {
         StoreWriter writer(std::make_unique<OrderStore>(folder.file(), 1765600000), {});
         FlowState flow;
         NullControls controls;
-        List both({"a", "b", "c", "d"});
-        List buyer({"a", "b", "c", "d"});
+        List bothList({"a", "b", "c", "d"});
+        List buyerList({"a", "b", "c", "d"});
+        OrderRows& both = rowsOf(bothList);
+        OrderRows& buyer = rowsOf(buyerList);
         OrderKeeper keeper(OrderKeeper::Parts{flow, controls, both, buyer, writer});
         keeper.restoreLastSeller();
         if (both.rowCount() != storedOrders)
@@ -90,7 +101,8 @@ template <typename List> void loadIntoLists(benchmark::State& state) {
     }
 }
 
-// The table the list model keeps its rows in, and the model itself (no view attached).
+// The table the list model keeps its rows in, the model itself (no view attached), and the list
+// widget of the window (a view over the model, not shown).
 struct Table : OrderRowTable {
     explicit Table(const std::array<const char*, orderColumnCount>&) {}
 };
@@ -107,6 +119,11 @@ void BM_LoadStoredOrdersIntoModel(benchmark::State& state) {
     loadIntoLists<Model>(state);
 }
 BENCHMARK(BM_LoadStoredOrdersIntoModel)->Unit(benchmark::kMillisecond);
+
+void BM_LoadStoredOrdersIntoListWidget(benchmark::State& state) {
+    loadIntoLists<OrderListView>(state);
+}
+BENCHMARK(BM_LoadStoredOrdersIntoListWidget)->Unit(benchmark::kMillisecond);
 
 // 45 deal times, each its own transaction, as a run writes them (on the writer's thread).
 void BM_Write45DealTimes(benchmark::State& state) {
@@ -147,4 +164,12 @@ BENCHMARK(BM_Post45DealTimes)->Unit(benchmark::kMicrosecond);
 } // namespace
 } // namespace quelbrin::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The list widget needs an application object; no display is used.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
