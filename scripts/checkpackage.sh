@@ -14,6 +14,13 @@ if [ "${1:-}" = "--on-display" ]; then
     # Runs inside xvfb-run: the command of the installed desktop entry, until its window shows.
     command=$(sed -n 's/^Exec=//p' "/usr/share/applications/$app_id.desktop")
     source scripts/engine-env.sh
+    # Folders of its own: the check neither touches the user's store nor hands over to a program
+    # the user has running.
+    home=$(mktemp -d)
+    trap 'rm -rf "$home"' EXIT
+    export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
+    export XDG_RUNTIME_DIR="$home/run"
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
     # Nothing leaves the machine: every host name fails to resolve, so the browser shows its
     # error page inside the window instead of the marketplace.
     export QTWEBENGINE_CHROMIUM_FLAGS="$QTWEBENGINE_CHROMIUM_FLAGS --host-resolver-rules=\"MAP * ~NOTFOUND\""

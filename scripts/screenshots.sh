@@ -16,6 +16,12 @@ fi
 build="$2"
 out=docs
 mkdir -p "$out"
+# A first start: no lists kept from an earlier run, no sign-in kept by the browser profile, and no
+# program of the user's that a second start would hand over to.
+home=$(mktemp -d)
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
+export XDG_RUNTIME_DIR="$home/run"
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 control_port=$(cache_value QUELBRIN_SIM_CONTROL_PORT)
@@ -29,6 +35,7 @@ stop_all() {
     [ -n "$program" ] && kill "$program" 2>/dev/null
     kill "$simulator" 2>/dev/null
     wait 2>/dev/null || true
+    rm -rf "$home"
 }
 trap stop_all EXIT
 

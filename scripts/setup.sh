@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git openssl ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
-  libgl-dev libcurl4-openssl-dev libboost-regex-dev libcpp-httplib-dev libssl-dev
+  libgl-dev libcurl4-openssl-dev libboost-regex-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-utils fonts-wqy-microhei fonts-noto-color-emoji
   # A private session bus for the desktop-notification test.

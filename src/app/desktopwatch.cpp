@@ -1,6 +1,8 @@
 #include "app/desktopwatch.h"
 
 #include "app/appstate.h"
+#include "app/programsettings.h"
+#include "app/singleinstance.h"
 #include "browser/browser.h"
 #include "flow/handlers.h"
 #include "flow/lastday.h"
@@ -19,7 +21,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <algorithm>
 #include <limits>
 
@@ -51,7 +52,7 @@ bool isSellerInput(QEvent::Type type) {
 
 DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     : QObject(parent), parts_(parts), schedule_(randomJitter) {
-    const QSettings settings;
+    const ProgramSettings settings;
     schedule_.setPeriod(settings.value(QLatin1String(DesktopWatchSettings::periodKey), 180).toLongLong() *
                         AutoCollectSchedule::minute);
     if constexpr (build::simulatorBuild) {
@@ -72,7 +73,7 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     connect(&tray_, &TrayIcon::showWindowRequested, this, [this] { showWindow(); });
     connect(&tray_, &TrayIcon::collectNowRequested, this, [this] { collectBoth(false); });
     connect(&tray_, &TrayIcon::autoCollectToggled, this, [this](bool on) {
-        QSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
+        ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
         setAutoCollect(on);
     });
     connect(&tray_, &TrayIcon::autostartToggled, this, [this](bool on) {
@@ -105,7 +106,7 @@ DesktopWatch::~DesktopWatch() {
 void DesktopWatch::start(bool minimized) {
     tray_.setAutostartChecked(Autostart::forThisUser().isEnabled());
     const bool autoCollect =
-        QSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey), false).toBool();
+        ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey), false).toBool();
     tray_.setAutoCollectChecked(autoCollect);
     setAutoCollect(autoCollect);
     refreshTray();
@@ -118,10 +119,7 @@ void DesktopWatch::start(bool minimized) {
 
 void DesktopWatch::showWindow(const std::string& order) {
     MainWindow& window = parts_.window;
-    window.show();
-    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-    window.raise();
-    window.activateWindow();
+    bringToFront(window);
     if (order.empty())
         return;
     for (OrderListView* list : {&window.bothUnratedList(), &window.buyerRatedList()}) {
@@ -178,7 +176,7 @@ bool DesktopWatch::eventFilter(QObject* watched, QEvent* event) {
         // Closing hides to the tray; the first time the seller is told where the program went.
         event->ignore();
         parts_.window.hide();
-        QSettings settings;
+        ProgramSettings settings;
         if (!settings.value(QLatin1String(DesktopWatchSettings::closeNoticeKey), false).toBool()) {
             settings.setValue(QLatin1String(DesktopWatchSettings::closeNoticeKey), true);
             tray_.showMessage(

@@ -1,7 +1,10 @@
 #include "app/commandline.h"
+#include "app/desktopwatch.h"
 #include "app/engineflags.h"
 #include "app/programflow.h"
 #include "app/session.h"
+#include "app/singleinstance.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -28,7 +31,25 @@ int runProgram(int argc, char* argv[]) {
     QApplication application(qtArgc, qtArgv);
     // Desktops match the window to the installed menu entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quelbrin.Quelbrin"));
+    // The data folder is named after the program, whatever name it was started under.
+    QCoreApplication::setApplicationName(QStringLiteral("quelbrin"));
+
+    // One program per user: a second start brings the first window forward and ends.
+    SingleInstance instance(SingleInstance::defaultFolder());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::first:
+        break;
+    case SingleInstance::Claim::forwarded:
+        return 0;
+    case SingleInstance::Claim::unanswered:
+        qWarning("Quelbrin is already running for this user but does not answer");
+        return 1;
+    }
+
     Session session(makeProgramFlow, line.options);
+    // From the tray too: the window may be hidden there.
+    QObject::connect(&instance, &SingleInstance::activationRequested, &session,
+                     [&session] { session.desktopWatch().showWindow(); });
     return QApplication::exec();
 }
 

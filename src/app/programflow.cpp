@@ -37,11 +37,16 @@ private:
 class ProgramFlow : public PageFlow {
 public:
     ProgramFlow(const ShellParts& parts, std::unique_ptr<PageSource> pages)
-        : PageFlow(FlowContext{parts.mainBrowser, parts.controls, parts.pump, *pages, parts.state},
-                   parts.bothUnratedList, parts.buyerRatedList),
+        : PageFlow(contextOf(parts, *pages), parts.bothUnratedList, parts.buyerRatedList),
           pages_(std::move(pages)) {}
 
 private:
+    static FlowContext contextOf(const ShellParts& parts, PageSource& pages) {
+        FlowContext context{parts.mainBrowser, parts.controls, parts.pump, pages, parts.state};
+        context.recorder = parts.recorder;
+        return context;
+    }
+
     std::unique_ptr<PageSource> pages_;
 };
 

@@ -2,37 +2,83 @@
 
 #include "app/desktopwatch.h"
 #include "app/engineflags.h"
+#include "app/programsettings.h"
+#include "app/windowplace.h"
 #include "app/wiring.h"
 #include "browser/browser.h"
 #include "browser/cookiebridge.h"
 #include "flow/handlers.h"
+#include "flow/orderkeeper.h"
 #include "market/addresses.h"
 #include "orders/orderlistview.h"
+#include "quelbrin/buildconfig.h"
 #include "shell/keyforwardfilter.h"
 #include "shell/mainwindow.h"
 #include "shell/popuprouter.h"
+#include "store/storewriter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QWebEngineProfile>
+#include <ctime>
 
 namespace quelbrin {
+
+namespace {
+
+std::unique_ptr<QWebEngineProfile> makeBrowserProfile(const QString& folder) {
+    const QString path = folder + QStringLiteral("/browser");
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("quelbrin"));
+    profile->setPersistentStoragePath(path);
+    // Pages stay in memory, as before: no order page of the seller's is left on disk.
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    return profile;
+}
+
+} // namespace
 
 Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : options_(options) {
     state_.lockRecord = std::make_unique<std::recursive_mutex>();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::releaseAtExit);
+    const QString storePath = dataFolder() + QStringLiteral("/orders.sqlite3");
+    store_ = std::make_unique<StoreWriter>(
+        std::make_unique<OrderStore>(QDir::toNativeSeparators(storePath).toStdString(), std::time(nullptr)),
+        [this](WriteResult result) {
+            // On the writer's thread: the status bar is told on ours.
+            QMetaObject::invokeMethod(
+                this,
+                [this, result] {
+                    if (keeper_)
+                        keeper_->writeFailed(result);
+                },
+                Qt::QueuedConnection);
+        });
 
-    // No storage name: cookies and cache stay in memory.
-    profile_ = std::make_unique<QWebEngineProfile>();
+    // A profile on disk, as a browser keeps one: cookies the marketplace asks to keep survive a
+    // restart, session cookies end with the program.
+    profile_ = makeBrowserProfile(dataFolder());
     // Before the first page, so requests outside the browser carry every cookie it gets.
     cookieBridge_ = std::make_unique<CookieBridge>(profile_.get());
     window_ = std::make_unique<MainWindow>(profile_.get(), startAddress());
     controls_ = std::make_unique<WindowControls>(*window_);
     browserPort_ = std::make_unique<MainBrowserPort>(window_->mainBrowser(), state_);
+    keeper_ = std::make_unique<OrderKeeper>(OrderKeeper::Parts{
+        state_, *controls_, window_->bothUnratedList().rows(), window_->buyerRatedList().rows(), *store_});
     flow_ = makeFlow(ShellParts{state_, *browserPort_, *controls_, pump_, window_->bothUnratedList().rows(),
-                                window_->buyerRatedList().rows()});
+                                window_->buyerRatedList().rows(), keeper_.get()});
+    // Before any sign-in: what the last seller had is shown while the first page loads.
+    keeper_->restoreLastSeller();
     popups_ =
         std::make_unique<PopupRouter>(window_->mainBrowser(), profile_.get(), state_.popupAddress, pump_);
     wireMainWindow(*window_, *flow_, *popups_);
+    restoreWindowPlace(ProgramSettings(), *window_,
+                       {&window_->bothUnratedList(), &window_->buyerRatedList()});
     watch_ = std::make_unique<DesktopWatch>(DesktopWatch::Parts{*window_, *flow_, state_, *controls_,
                                                                 window_->bothUnratedList().rows(),
                                                                 window_->buyerRatedList().rows()});
@@ -45,8 +91,21 @@ Session::~Session() {
     watch_.reset();
     popups_.reset();
     flow_.reset();
+    keeper_.reset();
     window_.reset();
     cookieBridge_.reset();
+    // Writes what is still queued before the program ends.
+    store_.reset();
+}
+
+QString Session::dataFolder() {
+    // The simulator build's orders and sign-in never mix with the real marketplace's.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return build::simulatorBuild ? folder + QStringLiteral("-simulator") : folder;
+}
+
+void Session::flushStore() {
+    store_->flush();
 }
 
 void Session::onMainWindowCreated() {
@@ -64,6 +123,10 @@ void Session::releaseAtExit() {
     if (released_)
         return;
     released_ = true;
+    if (window_) {
+        ProgramSettings settings;
+        saveWindowPlace(settings, *window_, {&window_->bothUnratedList(), &window_->buyerRatedList()});
+    }
     releaseAppState(state_);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/windowcontrols.h"
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,9 @@ namespace quelbrin {
 class CookieBridge;
 class DesktopWatch;
 class FlowHandlers;
+class ListRecorder;
+class OrderKeeper;
+class StoreWriter;
 class MainWindow;
 class OrderRows;
 class PopupRouter;
@@ -30,6 +34,7 @@ struct ShellParts {
     EventPump& pump;
     OrderRows& bothUnratedList;
     OrderRows& buyerRatedList;
+    ListRecorder* recorder = nullptr;
 };
 
 using FlowFactory = std::function<std::unique_ptr<FlowHandlers>(const ShellParts&)>;
@@ -48,6 +53,10 @@ public:
     PopupRouter& popups() const { return *popups_; }
     DesktopWatch& desktopWatch() const { return *watch_; }
     bool released() const { return released_; }
+    // Returns once every change to the lists so far is in the store.
+    void flushStore();
+    // Where the store and the browser profile live: the user's application data folder.
+    static QString dataFolder();
 
     void onMainWindowCreated();
     // Runs once, at program end.
@@ -57,12 +66,14 @@ private:
     AppState state_;
     StartOptions options_;
     bool released_ = false;
+    std::unique_ptr<StoreWriter> store_;
     std::unique_ptr<QWebEngineProfile> profile_;
     std::unique_ptr<CookieBridge> cookieBridge_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<WindowControls> controls_;
     QtEventPump pump_;
     std::unique_ptr<MainBrowserPort> browserPort_;
+    std::unique_ptr<OrderKeeper> keeper_;
     std::unique_ptr<FlowHandlers> flow_;
     std::unique_ptr<PopupRouter> popups_;
     std::unique_ptr<DesktopWatch> watch_;

@@ -44,10 +44,15 @@ void readOrderListPage(FlowContext& flow, OrderRows& list) {
     const std::string html = flow.browser.pageHtml();
     const QueryAnswer answer =
         classifyQueryAnswer(flow.browser.currentAddress(), html, flow.browser.pageLoadSucceeded());
+    const std::size_t listedBefore = flow.state.listedByRun.size();
     if (answer == QueryAnswer::result &&
         mergeOrderListPage(
             html, list, [&flow] { flow.pump.processEvents(); }, &flow.state.listedByRun))
         flow.state.lastPageReached = 1;
+    if (answer == QueryAnswer::result && flow.recorder != nullptr)
+        flow.recorder->pageMerged(list,
+                                  {flow.state.listedByRun.begin() + static_cast<std::ptrdiff_t>(listedBefore),
+                                   flow.state.listedByRun.end()});
     flow.state.lastQueryAnswer = answer;
     ++flow.state.resultPagesRead;
 }
@@ -96,8 +101,11 @@ void CollectionRun::run() {
     flow_.controls.setTimerPeriod(Timer::daysLeft, 0);
     RunReport report;
     collectPages(report);
-    if (report.pages == RunReport::Pages::complete)
+    if (report.pages == RunReport::Pages::complete) {
         dropUnlisted();
+        if (flow_.recorder != nullptr)
+            flow_.recorder->runComplete(list_, state.listedByRun);
+    }
     readDealTimes(report);
     finish(report);
 }
@@ -214,6 +222,8 @@ DetailAnswer CollectionRun::readDealTime(const Pending& item, RunReport& report)
         list_.setDealTimeUnread(row, false);
         if (const std::optional<std::string> deal = quelbrin::readDealTime(text)) {
             list_.setCellText(row, dealTimeColumn, *deal);
+            if (flow_.recorder != nullptr)
+                flow_.recorder->dealTimeRead(list_, item.order, *deal);
             writeDaysLeft(list_, row, flow_.now());
         } else {
             ++report.noDealTime;

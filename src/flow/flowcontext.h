@@ -3,6 +3,7 @@
 // clock the days-left texts are measured against.
 #include "datetime/datetime.h"
 #include "flow/flowstate.h"
+#include "flow/listrecorder.h"
 #include "flow/ports.h"
 
 #include <functional>
@@ -21,6 +22,8 @@ struct FlowContext {
     PageSource& pages;
     FlowState& state;
     std::function<DateTime()> now = currentDateTime;
+    // Told of every change to the lists, to keep them between starts; none in tests that do not ask.
+    ListRecorder* recorder = nullptr;
 };
 
 } // namespace quelbrin

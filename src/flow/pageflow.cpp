@@ -25,8 +25,11 @@ void PageFlow::onPageLoaded() {
     const std::string key = stripScheme(flow_.browser.currentAddress());
     if (key == accountPageKey()) {
         const Bytes body = flow_.pages.fetchPage(flow_.browser.currentAddress()).body;
-        if (pickUpSellerIdentity(flow_, utf8ToLocalText(body)))
+        if (pickUpSellerIdentity(flow_, utf8ToLocalText(body))) {
             state.signInLapsed = false;
+            if (flow_.recorder != nullptr)
+                flow_.recorder->identityPickedUp();
+        }
         // A run stopped it and restarts it at its end; a tick now would move the browser mid-run.
         if (!state.collectionRunning)
             flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
@@ -80,8 +83,11 @@ void PageFlow::showRatingResult() {
                           : state.ratingSourceList == buyerRatedMarker ? &buyerRatedList_
                                                                        : nullptr;
         // The row is found again by its order: the list may have been sorted since the double-click.
-        if (list != nullptr)
+        if (list != nullptr) {
             list->deleteRow(list->findOrder(state.ratingSourceOrder));
+            if (flow_.recorder != nullptr)
+                flow_.recorder->orderRated(*list, state.ratingSourceOrder);
+        }
     }
     state.ratingSourceList.clear();
     state.ratingSourceRow = -1;
@@ -169,6 +175,8 @@ void PageFlow::refreshDaysLeft() {
     if (!entering.empty()) {
         const auto [title, text] = lastDayNotice(entering);
         flow_.controls.announce(title, text);
+        if (flow_.recorder != nullptr)
+            flow_.recorder->lastDayAnnounced(entering);
     }
     showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);

@@ -2,16 +2,16 @@
 // act on the program and closing the window hides it; without one, the window shows and closing it
 // quits. Runs under dbus-run-session, one case a process: Qt asks for the tray once per process.
 #include "app/desktopwatch.h"
+#include "app/programsettings.h"
 #include "app/session.h"
 #include "recordingflow.h"
 #include "shell/mainwindow.h"
 #include "traywatcher.h"
+#include "userfolders.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -59,11 +59,11 @@ private Q_SLOTS:
         QVERIFY(!QApplication::quitOnLastWindowClosed());
         window.close();
         QTRY_VERIFY(!window.isVisible());
-        QVERIFY(QSettings().value(QLatin1String(DesktopWatchSettings::closeNoticeKey)).toBool());
+        QVERIFY(ProgramSettings().value(QLatin1String(DesktopWatchSettings::closeNoticeKey)).toBool());
 
         trigger(tray, "自动获取");
         QVERIFY(session.desktopWatch().schedule().enabled());
-        QVERIFY(QSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey)).toBool());
+        QVERIFY(ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey)).toBool());
 
         QTimer::singleShot(0, &tray, [&tray] { trigger(tray, "退出"); });
         QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
@@ -85,11 +85,8 @@ private Q_SLOTS:
 };
 
 int main(int argc, char* argv[]) {
-    // The settings this test writes go to a folder of its own.
-    QTemporaryDir config;
-    if (!config.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    // The settings and store the program keeps go to folders of this test's own.
+    const test::UserFolders folders;
     QApplication app(argc, argv);
     DesktopWatchTest test;
     return QTest::qExec(&test, argc, argv);

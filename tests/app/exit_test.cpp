@@ -1,4 +1,5 @@
 // Esc in an order list closes the main window, the message loop ends, and the clean-up runs.
+#include "../support/userfolders.h"
 #include "app/session.h"
 #include "browser/browser.h"
 #include "orders/orderlistview.h"
@@ -16,6 +17,7 @@ class ExitTest : public QObject {
 
 private Q_SLOTS:
     void escapeInAListEndsTheProgramWithItsCleanUp() {
+        const test::UserFolders folders;
         QStringList calls;
         Session session(test::RecordingFlow::factory(calls));
         MainWindow& window = session.mainWindow();

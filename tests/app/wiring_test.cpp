@@ -1,4 +1,5 @@
 // Start-up as the seller meets it, and the table that binds each control event to its handler.
+#include "../support/userfolders.h"
 #include "app/engineflags.h"
 #include "app/session.h"
 #include "browser/browser.h"
@@ -24,6 +25,7 @@ class WiringTest : public QObject {
     Q_OBJECT
 
 private:
+    test::UserFolders folders_;
     QStringList calls_;
     std::unique_ptr<Session> session_;
 

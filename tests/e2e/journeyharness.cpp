@@ -21,10 +21,21 @@
 
 namespace quelbrin::test {
 
-JourneyHarness::JourneyHarness(const Scenario& scenario)
-    : sim_(std::make_unique<Simulator>(scenario)), session_(std::make_unique<Session>(makeProgramFlow)) {}
+JourneyHarness::JourneyHarness(const Scenario& scenario, const std::function<void()>& beforeStart)
+    : sim_(std::make_unique<Simulator>(scenario)) {
+    if (beforeStart)
+        beforeStart();
+    session_ = std::make_unique<Session>(makeProgramFlow);
+}
 
 JourneyHarness::~JourneyHarness() = default;
+
+void JourneyHarness::restartSession() {
+    session_.reset();
+    // The engine ends the old profile's browser side after the event loop has run.
+    QTest::qWait(200);
+    session_ = std::make_unique<Session>(makeProgramFlow);
+}
 
 std::string JourneyHarness::address() const {
     return session_->mainWindow().mainBrowser().url().toString().toStdString();
@@ -57,7 +68,7 @@ bool JourneyHarness::waitForStatus(const std::string& text, int ms) {
     return QTest::qWaitFor([&] { return statusText() == text; }, ms);
 }
 
-bool JourneyHarness::signIn() {
+bool JourneyHarness::signIn(bool keepSignedIn) {
     const Credentials credentials = sim_->credentials();
     if (!waitForAddressContaining("login.market.test"))
         return false;
@@ -69,19 +80,21 @@ bool JourneyHarness::signIn() {
     const QString script =
         QStringLiteral("document.getElementById('TPL_username').value = '%1';"
                        "document.getElementById('TPL_password').value = '%2';"
+                       "document.getElementById('keep-signed-in').checked = %3;"
                        "document.getElementById('login-form').submit(); true;")
-            .arg(QString::fromStdString(credentials.login), QString::fromStdString(credentials.password));
+            .arg(QString::fromStdString(credentials.login), QString::fromStdString(credentials.password),
+                 keepSignedIn ? QStringLiteral("true") : QStringLiteral("false"));
     return runScript(script).toBool();
 }
 
-QString JourneyHarness::startSignedIn() {
+QString JourneyHarness::startSignedIn(bool keepSignedIn) {
     if (!sim_->running())
         return QString::fromStdString(sim_->startError());
     MainWindow& window = session_->mainWindow();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return QStringLiteral("the window was not shown");
-    if (!signIn())
+    if (!signIn(keepSignedIn))
         return QStringLiteral("no sign-in form at ") + QString::fromStdString(address());
     if (!QTest::qWaitFor([&] { return window.bothUnratedButton().isEnabled(); }, 30000))
         return QStringLiteral("no identity picked up after signing in");

@@ -3,6 +3,7 @@
 // buttons, lists and the pages in its browser.
 #include "app/session.h"
 #include "simulator.h"
+#include "userfolders.h"
 
 #include <QString>
 #include <functional>
@@ -21,11 +22,16 @@ namespace test {
 
 class JourneyHarness {
 public:
-    explicit JourneyHarness(const Scenario& scenario);
+    // The program's data and settings go to temporary folders of the harness's own.
+    // beforeStart runs once those folders are in place, before the program starts: to set settings.
+    explicit JourneyHarness(const Scenario& scenario, const std::function<void()>& beforeStart = {});
     ~JourneyHarness();
 
     Simulator& sim() { return *sim_; }
     Session& session() { return *session_; }
+    // Ends the session as closing the program would, and starts a new one over the same data
+    // folder and simulator.
+    void restartSession();
 
     std::string address() const;
     std::string statusText() const;
@@ -35,10 +41,10 @@ public:
     bool waitForAddressContaining(const std::string& part, int ms = 20000);
     bool waitForStatus(const std::string& text, int ms = 20000);
 
-    // Types the demo credentials into the sign-in form and sends it.
-    bool signIn();
+    // Types the demo credentials into the sign-in form, ticks 保持登录 when asked, and sends it.
+    bool signIn(bool keepSignedIn = false);
     // Shows the window, signs in and waits for the collect buttons; what went wrong, or empty.
-    QString startSignedIn();
+    QString startSignedIn(bool keepSignedIn = false);
 
     OrderListView& list(bool bothUnrated) const;
     void selectRow(OrderListView& list, int row);
@@ -60,6 +66,7 @@ public:
     static QString evidenceRoot();
 
 private:
+    UserFolders folders_;
     std::unique_ptr<Simulator> sim_;
     std::unique_ptr<Session> session_;
 };

@@ -3,14 +3,13 @@
 // the test setting of simulator builds; runs under dbus-run-session with a notification recorder.
 #include "app/desktopwatch.h"
 #include "app/engineflags.h"
+#include "app/programsettings.h"
 #include "journeyharness.h"
 #include "orders/orderlistview.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quelbrin;
@@ -82,13 +81,12 @@ private Q_SLOTS:
                                         QDBusConnection::ExportScriptableSlots));
         QVERIFY(service_.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
-        QSettings settings;
-        settings.setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), true);
-        settings.setValue(QLatin1String(DesktopWatchSettings::testPeriodKey), period);
-        settings.setValue(QLatin1String(DesktopWatchSettings::testIdleKey), 0);
-        settings.sync();
-
-        h_ = std::make_unique<JourneyHarness>(Scenario{.seed = 23, .bothUnrated = 9, .buyerRated = 6});
+        h_ = std::make_unique<JourneyHarness>(Scenario{.seed = 23, .bothUnrated = 9, .buyerRated = 6}, [] {
+            ProgramSettings settings;
+            settings.setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), true);
+            settings.setValue(QLatin1String(DesktopWatchSettings::testPeriodKey), period);
+            settings.setValue(QLatin1String(DesktopWatchSettings::testIdleKey), 0);
+        });
         const QString failure = h_->startSignedIn();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
@@ -134,12 +132,6 @@ private Q_SLOTS:
 };
 
 int main(int argc, char* argv[]) {
-    // Settings and anything else the program keeps go to folders of this test's own.
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
     appendOwnEngineFlags();
     QApplication app(argc, argv);
     WatchesByItselfTest test;

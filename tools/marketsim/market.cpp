@@ -143,10 +143,12 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
                 return;
             }
             std::string token = m.shop.newSession();
+            // Kept signed in: the cookies outlive the browser, for two weeks, as the marketplace's do.
+            const std::string lifetime = req.get_param_value("keepLogin") == "1" ? "; Max-Age=1209600" : "";
             res.set_header("Set-Cookie", std::string(sessionCookie) + "=" + token +
-                                             "; Domain=.market.test; Path=/; Secure; HttpOnly");
-            res.set_header("Set-Cookie",
-                           "mk_nick=" + percentEncode(seller.nick) + "; Domain=.market.test; Path=/; Secure");
+                                             "; Domain=.market.test; Path=/; Secure; HttpOnly" + lifetime);
+            res.set_header("Set-Cookie", "mk_nick=" + percentEncode(seller.nick) +
+                                             "; Domain=.market.test; Path=/; Secure" + lifetime);
             redirect(res, safeReturn(back) ? back : startUrl);
             return;
         }

@@ -1,0 +1,25 @@
+#pragma once
+// What the page flow tells about the lists as it changes them, so that what it learnt outlives the
+// program. Called on the UI thread at the moment each change is made to the list.
+#include <string>
+#include <vector>
+
+namespace quelbrin {
+
+class OrderRows;
+
+class ListRecorder {
+public:
+    virtual ~ListRecorder() = default;
+    // A result page was merged into list; orders are the ones it listed, as the page named them.
+    virtual void pageMerged(const OrderRows& list, const std::vector<std::string>& orders) = 0;
+    virtual void dealTimeRead(const OrderRows& list, const std::string& order, const std::string& text) = 0;
+    virtual void orderRated(const OrderRows& list, const std::string& order) = 0;
+    // Every page of the list was read and the orders it did not list were dropped.
+    virtual void runComplete(const OrderRows& list, const std::vector<std::string>& listed) = 0;
+    virtual void lastDayAnnounced(const std::vector<std::string>& orders) = 0;
+    // A seller's identity was picked up into the flow state.
+    virtual void identityPickedUp() = 0;
+};
+
+} // namespace quelbrin

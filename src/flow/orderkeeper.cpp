@@ -1,0 +1,210 @@
+#include "flow/orderkeeper.h"
+
+#include "flow/flowcontext.h"
+#include "flow/summaries.h"
+#include "orders/daysleft.h"
+#include "orders/ordering.h"
+#include "orders/orderrows.h"
+#include "store/storewriter.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace quelbrin {
+
+namespace {
+
+constexpr double lastDay = 1.0;
+
+// MM-DD HH:MM in the seller's own time zone.
+std::string localMinute(std::int64_t seconds) {
+    const auto at = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&at, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%m-%d %H:%M", &local);
+    return text;
+}
+
+std::string listText(const char* name, const StoredListContents& list) {
+    std::string text = std::string(name) + std::to_string(list.orders.size()) + "单";
+    // A list that never finished a run was fetched as far as its newest order.
+    std::int64_t fetched = list.lastCompleteRun;
+    if (fetched == 0)
+        for (const StoredOrder& order : list.orders)
+            fetched = std::max(fetched, order.firstSeen);
+    if (fetched != 0)
+        text += "（" + localMinute(fetched) + "获取）";
+    return text;
+}
+
+void clear(OrderRows& list) {
+    for (int row = list.rowCount() - 1; row >= 0; --row)
+        list.deleteRow(row);
+}
+
+void fill(OrderRows& list, const StoredListContents& stored) {
+    // Newest first seen on top, as result pages put them; then in deal-time order, as after a run.
+    for (auto order = stored.orders.rbegin(); order != stored.orders.rend(); ++order) {
+        const int row = list.insertOrder(-1, order->number);
+        list.setCellText(row, buyerAccountColumn, order->buyer);
+        if (!order->dealTimeText.empty())
+            list.setCellText(row, dealTimeColumn, order->dealTimeText);
+    }
+    sortByDealTime(list, dealTimeColumn);
+}
+
+// Orders that reached their last day while the program was closed are told at the next check,
+// once; those already past it, or told before, are not.
+void noteLastDayStanding(FlowState& state, const OrderRows& list, DateTime now) {
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const DateTime deal = parseDateTime(list.cellText(row, dealTimeColumn));
+        if (compareDateTime(deal, minDateTime) == 0)
+            continue;
+        const double left = daysLeftFigure(deal, now);
+        const std::string order = list.cellText(row, orderNumberColumn);
+        const bool untold = left > 0 && left < lastDay && state.lastDayAnnounced.count(order) == 0;
+        state.underLastDay[order] = left < lastDay && !untold;
+    }
+}
+
+} // namespace
+
+std::string loadedListsText(const StoredSeller& stored) {
+    return "已载入上次的订单：" + listText("双方未评价", stored.bothUnrated) + "，" +
+           listText("对方已评价", stored.buyerRated);
+}
+
+std::string storeOpeningText(StoreOpening opening, const std::string& setAsidePath) {
+    switch (opening) {
+    case StoreOpening::setAside:
+        return "订单存档无法读取，已改名为" + setAsidePath + "，已新建存档";
+    case StoreOpening::newerSetAside:
+        return "订单存档来自更新的版本，已改名为" + setAsidePath + "，已新建存档";
+    case StoreOpening::inMemory:
+        return "订单存档无法写入，本次取到的订单只留在内存中";
+    case StoreOpening::opened:
+    case StoreOpening::created:
+        break;
+    }
+    return {};
+}
+
+std::string storeWriteFailedText(WriteResult result) {
+    return result == WriteResult::noRoom ? "订单存档写入失败（磁盘已满或不可写），本次取到的订单只留在内存中"
+                                         : "订单存档写入失败，本次取到的订单只留在内存中";
+}
+
+OrderKeeper::OrderKeeper(Parts parts) : parts_(std::move(parts)) {}
+
+std::int64_t OrderKeeper::clock() const {
+    return parts_.clock ? parts_.clock() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+StoredList OrderKeeper::whichList(const OrderRows& list) const {
+    return &list == &parts_.buyerRatedList ? StoredList::buyerRated : StoredList::bothUnrated;
+}
+
+bool OrderKeeper::restoreLastSeller() {
+    const StoredSeller stored = parts_.writer.ask([](OrderStore& store) {
+        const std::string seller = store.lastSeller();
+        return seller.empty() ? StoredSeller{} : store.load(seller);
+    });
+    std::string status = storeOpeningText(parts_.writer.opening(), parts_.writer.setAsidePath());
+    if (!stored.sellerId.empty()) {
+        show(stored);
+        status += (status.empty() ? "" : "；") + loadedListsText(stored);
+    }
+    if (!status.empty())
+        parts_.controls.setStatusText(messagePart, status);
+    return !stored.sellerId.empty();
+}
+
+void OrderKeeper::show(const StoredSeller& stored) {
+    shownSeller_ = stored.sellerId;
+    const DateTime now = parts_.now();
+    FlowState& state = parts_.state;
+    state.underLastDay.clear();
+    state.lastDayAnnounced = stored.noticesGiven;
+    for (const StoredList which : {StoredList::bothUnrated, StoredList::buyerRated}) {
+        OrderRows& list = which == StoredList::bothUnrated ? parts_.bothUnratedList : parts_.buyerRatedList;
+        clear(list);
+        fill(list, which == StoredList::bothUnrated ? stored.bothUnrated : stored.buyerRated);
+        refreshDaysLeft(list, now);
+        noteLastDayStanding(state, list, now);
+    }
+    parts_.controls.showListSummary(listSummaryText(countOpenOrders(parts_.bothUnratedList, now),
+                                                    countOpenOrders(parts_.buyerRatedList, now)));
+    // Days left move on, and the last-day watch runs, whether or not anyone signs in.
+    parts_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
+}
+
+void OrderKeeper::writeFailed(WriteResult result) {
+    if (failureTold_)
+        return;
+    failureTold_ = true;
+    parts_.controls.setStatusText(messagePart, storeWriteFailedText(result));
+}
+
+// Changes are kept under the seller whose lists they were made to.
+void OrderKeeper::pageMerged(const OrderRows& list, const std::vector<std::string>& orders) {
+    std::vector<ListedOrder> listed;
+    listed.reserve(orders.size());
+    for (const std::string& number : orders) {
+        const int row = list.findOrder(number);
+        // Kept under the number the list shows, so the two never disagree on case.
+        if (row != -1)
+            listed.push_back({list.cellText(row, orderNumberColumn), list.cellText(row, buyerAccountColumn)});
+    }
+    if (listed.empty())
+        return;
+    parts_.writer.post(
+        [seller = shownSeller_, which = whichList(list), listed = std::move(listed),
+         now = clock()](OrderStore& store) { return store.addListedOrders(seller, which, listed, now); });
+}
+
+void OrderKeeper::dealTimeRead(const OrderRows& list, const std::string& order, const std::string& text) {
+    const DateTime parsed = parseDateTime(text);
+    const std::optional<double> value =
+        compareDateTime(parsed, minDateTime) == 0 ? std::nullopt : std::optional<double>(parsed.value);
+    parts_.writer.post(
+        [seller = shownSeller_, which = whichList(list), order, text, value](OrderStore& store) {
+            return store.setDealTime(seller, which, order, text, value);
+        });
+}
+
+void OrderKeeper::orderRated(const OrderRows& list, const std::string& order) {
+    parts_.writer.post([seller = shownSeller_, which = whichList(list), order](OrderStore& store) {
+        return store.removeOrder(seller, which, order);
+    });
+}
+
+void OrderKeeper::runComplete(const OrderRows& list, const std::vector<std::string>& listed) {
+    parts_.writer.post([seller = shownSeller_, which = whichList(list), listed, now = clock()](
+                           OrderStore& store) { return store.completeRun(seller, which, listed, now); });
+}
+
+void OrderKeeper::lastDayAnnounced(const std::vector<std::string>& orders) {
+    parts_.writer.post([seller = shownSeller_, orders, now = clock()](OrderStore& store) {
+        return store.addNoticesGiven(seller, orders, now);
+    });
+}
+
+void OrderKeeper::identityPickedUp() {
+    const std::string seller = parts_.state.sellerId;
+    if (!isSellerId(seller)) {
+        // Nothing can be kept under an id that is not a number, and another seller's lists must
+        // not take this seller's orders: the lists start empty and stay in memory.
+        if (!shownSeller_.empty())
+            show(StoredSeller{});
+        return;
+    }
+    parts_.writer.post([seller](OrderStore& store) { return store.setLastSeller(seller); });
+    if (seller == shownSeller_)
+        return;
+    // Another seller's orders never show under this one: the lists become that seller's own.
+    const StoredSeller stored = parts_.writer.ask([seller](OrderStore& store) { return store.load(seller); });
+    show(stored);
+}
+
+} // namespace quelbrin

@@ -1,0 +1,69 @@
+#pragma once
+// Keeps the two lists in the store as the flow changes them, and puts them back at the next start:
+// the last seller's lists at once, another seller's when that identity is picked up.
+#include "datetime/datetime.h"
+#include "flow/flowstate.h"
+#include "flow/listrecorder.h"
+#include "flow/ports.h"
+#include "store/orderstore.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quelbrin {
+
+class StoreWriter;
+
+// The status text after stored lists were put back, with each list's time of fetching in the
+// seller's local time zone, e.g. 已载入上次的订单：双方未评价30单（12-13 09:41获取），对方已评价0单（12-13
+// 09:42获取）.
+std::string loadedListsText(const StoredSeller& stored);
+
+// What the status bar says about how the store was opened; empty when there is nothing to say.
+std::string storeOpeningText(StoreOpening opening, const std::string& setAsidePath);
+// Said once, the first time a write does not go through.
+std::string storeWriteFailedText(WriteResult result);
+
+class OrderKeeper : public ListRecorder {
+public:
+    struct Parts {
+        FlowState& state;
+        ControlsPort& controls;
+        OrderRows& bothUnratedList;
+        OrderRows& buyerRatedList;
+        StoreWriter& writer;
+        std::function<DateTime()> now = currentDateTime;
+        std::function<std::int64_t()> clock = {}; // seconds since the epoch; the system clock when empty
+    };
+    explicit OrderKeeper(Parts parts);
+
+    // At start, before any sign-in: the last seller's lists, and the status that says so (with
+    // anything to say about the store itself). False when no seller was stored.
+    bool restoreLastSeller();
+    // The writer failed a write: said in the status bar the first time only.
+    void writeFailed(WriteResult result);
+
+    void pageMerged(const OrderRows& list, const std::vector<std::string>& orders) override;
+    void dealTimeRead(const OrderRows& list, const std::string& order, const std::string& text) override;
+    void orderRated(const OrderRows& list, const std::string& order) override;
+    void runComplete(const OrderRows& list, const std::vector<std::string>& listed) override;
+    void lastDayAnnounced(const std::vector<std::string>& orders) override;
+    void identityPickedUp() override;
+
+    // The seller whose lists are shown; empty before any was.
+    const std::string& shownSeller() const { return shownSeller_; }
+
+private:
+    StoredList whichList(const OrderRows& list) const;
+    std::int64_t clock() const;
+    // Replaces both lists with stored's and brings days left, colours, counts and the last-day
+    // watch up to now.
+    void show(const StoredSeller& stored);
+
+    Parts parts_;
+    std::string shownSeller_;
+    bool failureTold_ = false;
+};
+
+} // namespace quelbrin

@@ -1,0 +1,243 @@
+// What a run learns is there at the next start: the last seller's lists before any sign-in, with
+// their days left, counts and last-day watch; another seller's identity brings that seller's lists.
+#include "fakes.h"
+
+#include "../store/storefiles.h"
+#include "flow/orderkeeper.h"
+#include "market/addresses.h"
+#include "store/storewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace quelbrin::testing {
+namespace {
+
+int pageNumOf(const std::string& body) {
+    const auto at = body.find("&pageNum=");
+    return at == std::string::npos ? 0 : std::stoi(body.substr(at + 9));
+}
+
+// The flow over fakes, with a real store in a folder of the test's own.
+struct KeptRig {
+    FakePump pump;
+    FakeBrowser browser;
+    FakeControls controls;
+    FakePages pages;
+    FlowState state;
+    OrderRowTable bothList;
+    OrderRowTable buyerList;
+    DateTime now = makeDateTime(2024, 5, 20, 12, 0, 0);
+    std::int64_t clock = 1716177600; // the same moment, in seconds since the epoch
+    StoreWriter writer;
+    OrderKeeper keeper;
+    PageFlow flow;
+
+    explicit KeptRig(const std::string& path)
+        : writer(std::make_unique<OrderStore>(path, clock), {}),
+          keeper(OrderKeeper::Parts{state, controls, bothList, buyerList, writer, [this] { return now; },
+                                    [this] { return clock; }}),
+          flow(context(), bothList, buyerList) {
+        browser.handlers = &flow;
+    }
+    FlowContext context() {
+        FlowContext c{browser, controls, pump, pages, state, [this] { return now; }};
+        c.recorder = &keeper;
+        return c;
+    }
+
+    void signInAs(const std::string& seller) {
+        state.sellerId = seller;
+        keeper.identityPickedUp();
+    }
+
+    // One page of both-unrated orders, each with the deal time given (empty: none on its page).
+    void collect(const std::vector<std::pair<std::string, std::string>>& orders) {
+        browser.onPost = [this, orders](const Post& post) {
+            std::vector<std::pair<std::string, std::string>> listed;
+            if (pageNumOf(post.body) == 1)
+                for (const auto& order : orders)
+                    listed.emplace_back(order.first, "nick" + order.first);
+            const std::string html = resultPage(listed);
+            pump.after(300, [this, address = post.address, html] { browser.load(address, html); });
+        };
+        for (std::size_t j = 1; j <= orders.size() + 1; ++j)
+            for (const auto& [order, deal] : orders)
+                pages.pages[orderDetailAddress(QueryKind::bothUnrated, static_cast<int>(j), order)] =
+                    deal.empty() ? std::string("<html></html>") : detailPage(deal);
+        flow.onBothUnratedClicked();
+    }
+};
+
+const std::vector<std::pair<std::string, std::string>> fiveOrders{{"501", "2024-05-18 12:00:00"},
+                                                                  {"502", "2024-05-10 00:00:00"},
+                                                                  {"503", "2024-05-19 08:00:00"},
+                                                                  {"504", "2024-05-12 06:00:00"},
+                                                                  {"505", "2024-05-16 00:00:00"}};
+
+} // namespace
+
+TEST(OrderKeeper, TheLastSellersListsAreBackBeforeAnySignInAndARunReadsNoDetailAgain) {
+    const TempFolder home;
+    const std::string path = home / "orders.sqlite3";
+    std::vector<std::string> rowsBefore;
+    {
+        KeptRig first(path);
+        EXPECT_FALSE(first.keeper.restoreLastSeller());
+        first.signInAs("4242");
+        first.collect(fiveOrders);
+        ASSERT_EQ(first.bothList.rowCount(), 5);
+        for (const OrderRow& row : first.bothList.rows())
+            rowsBefore.push_back(row.orderNumber + "|" + row.buyerAccount + "|" + row.dealTimeText + "|" +
+                                 row.daysLeftText);
+    }
+    KeptRig second(path);
+    ASSERT_TRUE(second.keeper.restoreLastSeller());
+    EXPECT_EQ(second.keeper.shownSeller(), "4242");
+    std::vector<std::string> rowsAfter;
+    for (const OrderRow& row : second.bothList.rows())
+        rowsAfter.push_back(row.orderNumber + "|" + row.buyerAccount + "|" + row.dealTimeText + "|" +
+                            row.daysLeftText);
+    EXPECT_EQ(rowsAfter, rowsBefore);
+    EXPECT_EQ(second.controls.lastStatus().rfind("已载入上次的订单：双方未评价5单（", 0), 0u)
+        << second.controls.lastStatus();
+    ASSERT_FALSE(second.controls.summaries.empty());
+    EXPECT_NE(second.controls.summaries.back().find("双方未评价 5 单"), std::string::npos);
+    EXPECT_EQ(second.controls.periods[Timer::daysLeft], daysLeftPeriod);
+    // Nothing is enabled by the lists alone.
+    EXPECT_TRUE(second.controls.enabledInOrder.empty());
+
+    second.signInAs("4242");
+    EXPECT_EQ(second.bothList.rowCount(), 5);
+    second.collect(fiveOrders);
+    EXPECT_TRUE(second.pages.fetched.empty());
+    EXPECT_EQ(second.bothList.rowCount(), 5);
+}
+
+TEST(OrderKeeper, AnotherSellersIdentityBringsThatSellersListsAndNeverMixesThem) {
+    const TempFolder home;
+    const std::string path = home / "orders.sqlite3";
+    {
+        KeptRig rig(path);
+        rig.signInAs("1111");
+        rig.collect({{"701", "2024-05-18 12:00:00"}});
+        rig.signInAs("2222");
+        EXPECT_EQ(rig.bothList.rowCount(), 0);
+        rig.collect({{"801", "2024-05-17 12:00:00"}, {"802", "2024-05-17 13:00:00"}});
+        EXPECT_EQ(rig.bothList.rowCount(), 2);
+        rig.signInAs("1111");
+        ASSERT_EQ(rig.bothList.rowCount(), 1);
+        EXPECT_EQ(rig.bothList.cellText(0, orderNumberColumn), "701");
+        rig.signInAs("2222");
+    }
+    KeptRig again(path);
+    ASSERT_TRUE(again.keeper.restoreLastSeller());
+    EXPECT_EQ(again.keeper.shownSeller(), "2222");
+    EXPECT_EQ(again.bothList.rowCount(), 2);
+    EXPECT_EQ(again.bothList.findOrder("701"), -1);
+}
+
+TEST(OrderKeeper, ARatedOrderAndOneTheMarketplaceStoppedListingStayGone) {
+    const TempFolder home;
+    const std::string path = home / "orders.sqlite3";
+    {
+        KeptRig rig(path);
+        rig.signInAs("4242");
+        rig.collect(fiveOrders);
+        // 501 is rated in the program.
+        rig.state.ratingSourceList = bothUnratedMarker;
+        rig.state.ratingSourceOrder = "501";
+        rig.browser.load("https://" + ratingResultKey(), titledPage(std::string(ratingSuccessTitle)));
+        EXPECT_EQ(rig.bothList.findOrder("501"), -1);
+        // 502 is rated elsewhere: the next complete run no longer lists it.
+        rig.collect({fiveOrders[2], fiveOrders[3], fiveOrders[4]});
+        EXPECT_EQ(rig.bothList.rowCount(), 3);
+    }
+    KeptRig again(path);
+    ASSERT_TRUE(again.keeper.restoreLastSeller());
+    EXPECT_EQ(again.bothList.rowCount(), 3);
+    EXPECT_EQ(again.bothList.findOrder("501"), -1);
+    EXPECT_EQ(again.bothList.findOrder("502"), -1);
+}
+
+TEST(OrderKeeper, AnOrderThatReachedItsLastDayWhileClosedIsToldOnceAcrossRestarts) {
+    const TempFolder home;
+    const std::string path = home / "orders.sqlite3";
+    {
+        // Collected a day and a half before the others: 901 then had two days left, half a day at
+        // the next start; 902 was past already.
+        KeptRig rig(path);
+        rig.now = makeDateTime(2024, 5, 19, 0, 0, 0);
+        rig.signInAs("4242");
+        rig.collect({{"901", "2024-05-06 00:00:00"}, {"902", "2024-04-30 12:00:00"}, fiveOrders[0]});
+    }
+    {
+        KeptRig later(path);
+        later.keeper.restoreLastSeller();
+        later.flow.refreshDaysLeft();
+        ASSERT_EQ(later.controls.announcements.size(), 1u);
+        EXPECT_NE(later.controls.announcements[0].second.find("901"), std::string::npos);
+        later.flow.refreshDaysLeft();
+        EXPECT_EQ(later.controls.announcements.size(), 1u);
+    }
+    KeptRig evenLater(path);
+    evenLater.keeper.restoreLastSeller();
+    evenLater.flow.refreshDaysLeft();
+    EXPECT_TRUE(evenLater.controls.announcements.empty());
+}
+
+TEST(OrderKeeper, AnIdentityThatIsNotANumberTakesNothingFromTheShownSellerAndKeepsNothing) {
+    const TempFolder home;
+    const std::string path = home / "orders.sqlite3";
+    {
+        KeptRig rig(path);
+        rig.signInAs("4242");
+        rig.collect(fiveOrders);
+    }
+    KeptRig rig(path);
+    ASSERT_TRUE(rig.keeper.restoreLastSeller());
+    rig.signInAs("seller-x");
+    EXPECT_EQ(rig.bothList.rowCount(), 0);
+    rig.collect({{"601", "2024-05-18 12:00:00"}});
+    EXPECT_EQ(rig.bothList.rowCount(), 1);
+    rig.writer.flush();
+    const StoredSeller kept = rig.writer.ask([](OrderStore& store) { return store.load("4242"); });
+    EXPECT_EQ(kept.bothUnrated.orders.size(), 5u);
+}
+
+TEST(OrderKeeper, AWriteThatFailsIsToldOnceOnly) {
+    const TempFolder home;
+    KeptRig rig(home / "orders.sqlite3");
+    rig.keeper.writeFailed(WriteResult::noRoom);
+    rig.keeper.writeFailed(WriteResult::noRoom);
+    rig.keeper.writeFailed(WriteResult::failed);
+    EXPECT_EQ(rig.controls.statusTexts,
+              std::vector<std::string>{"订单存档写入失败（磁盘已满或不可写），本次取到的订单只留在内存中"});
+}
+
+TEST(OrderKeeper, TheLoadedTextGivesEachListsTimeOfFetchingInTheSellersTimeZone) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+    StoredSeller stored;
+    stored.sellerId = "1";
+    stored.bothUnrated.orders.resize(30);
+    stored.bothUnrated.lastCompleteRun = 1765600000; // 04:26:40 UTC, 12:26 in Shanghai
+    stored.buyerRated.orders.resize(2);
+    stored.buyerRated.orders[0].firstSeen = 1765500000; // never complete: its newest order counts
+    stored.buyerRated.orders[1].firstSeen = 1765400000;
+    EXPECT_EQ(loadedListsText(stored),
+              "已载入上次的订单：双方未评价30单（12-13 12:26获取），对方已评价2单（12-12 08:40获取）");
+    stored.buyerRated = {};
+    EXPECT_EQ(loadedListsText(stored), "已载入上次的订单：双方未评价30单（12-13 12:26获取），对方已评价0单");
+    if (before)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+} // namespace quelbrin::testing
