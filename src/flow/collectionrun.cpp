@@ -263,6 +263,11 @@ void CollectionRun::finish(RunReport& report) {
                                report.detailBarrier != Barrier::none;
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
     flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
+    // A detail read outside the browser met the barrier, so the browser still shows a result page.
+    // The account page brings the marketplace's sign-in page or check to the seller, and once they
+    // are through it the identity is read again, as after the first sign-in.
+    if (report.detailBarrier != Barrier::none)
+        flow_.browser.navigate(accountPageAddress());
 }
 
 } // namespace quelbrin

@@ -21,8 +21,8 @@
 
 namespace quelbrin::test {
 
-JourneyHarness::JourneyHarness(const Scenario& scenario)
-    : sim_(std::make_unique<Simulator>(scenario)), session_(std::make_unique<Session>(makeProgramFlow)) {}
+JourneyHarness::JourneyHarness(const Scenario& scenario, const std::string& simulatorZone)
+    : sim_(std::make_unique<Simulator>(scenario, simulatorZone)), session_(std::make_unique<Session>(makeProgramFlow)) {}
 
 JourneyHarness::~JourneyHarness() = default;
 

@@ -21,7 +21,8 @@ namespace test {
 
 class JourneyHarness {
 public:
-    explicit JourneyHarness(const Scenario& scenario);
+    // simulatorZone, when not empty, is the simulator's own TZ.
+    explicit JourneyHarness(const Scenario& scenario, const std::string& simulatorZone = {});
     ~JourneyHarness();
 
     Simulator& sim() { return *sim_; }

@@ -479,6 +479,78 @@ TEST(Run, ASignInPageAmongTheDetailsStopsTheReadingAndMarksTheRest) {
               "已取6单，4单成交时间未取到：登录已失效，请在浏览器中重新登录后再取");
 }
 
+// Where the browser is sent when a run ends: only a barrier met outside it brings it the account page.
+struct StopCase {
+    const char* name;
+    QueryKind kind;
+    // The third detail read meets this instead of the detail page; empty for the detail page.
+    std::string thirdDetailAddress;
+    std::string thirdDetailBody;
+    bool signInOnPageTwo; // the second result page comes back as the sign-in page
+    std::vector<std::string> navigations;
+};
+
+class RunStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(RunStop, OpensTheAccountPageOnlyForABarrierTheBrowserDoesNotShow) {
+    const StopCase& c = GetParam();
+    Rig rig;
+    Market market(rig, c.kind, {15, 5});
+    market.serveDetails(20);
+    if (!c.thirdDetailAddress.empty()) {
+        const int thirdRow = 3;
+        // The pages merge newest first: the third row holds the third order of the last page.
+        const std::string order = market.mergedOrder().at(thirdRow - 1);
+        const std::string body = c.thirdDetailBody;
+        rig.pages.replies[orderDetailAddress(c.kind, thirdRow, order)] = {
+            {Bytes(body.begin(), body.end()), 200, c.thirdDetailAddress}};
+    }
+    if (c.signInOnPageTwo) {
+        rig.browser.onPost = [&](const Post& post) {
+            if (pageNumOf(post.body) == 1)
+                return market.answer(post);
+            rig.pump.after(200, [&] {
+                rig.browser.load("https://login.market.test/member/login.jhtml?redirectURL=x", "<html>sign in</html>");
+            });
+        };
+    }
+    // Nothing is opened while the run is still going.
+    std::size_t navigationsDuringRun = 0;
+    rig.pump.at(2500, [&] { navigationsDuringRun = rig.browser.navigations.size(); });
+    startRun(rig, c.kind);
+    EXPECT_EQ(navigationsDuringRun, 0u);
+    EXPECT_EQ(rig.browser.navigations, c.navigations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Barriers, RunStop,
+    ::testing::Values(
+        StopCase{"completeStaysPut", QueryKind::bothUnrated, "", "", false, {}},
+        StopCase{"signInAtAFetchedDetail", QueryKind::bothUnrated,
+                 "https://login.market.test/member/login.jhtml?redirectURL=x", "<p>", false,
+                 {accountPageAddress()}},
+        StopCase{"checkAtAReadDetail", QueryKind::buyerRated, "https://trade.market.test/detail",
+                 "<form action=\"/_____tmd_____/verify\"></form>", false, {accountPageAddress()}},
+        StopCase{"checkPageAtAReadDetailAddress", QueryKind::buyerRated,
+                 "https://trade.market.test/_____tmd_____/punish", "<p>", false, {accountPageAddress()}},
+        StopCase{"signInOnAResultPageIsAlreadyShown", QueryKind::bothUnrated, "", "", true, {}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Run, TheSignInPageTheRunOpenedKeepsTheRunsStatus) {
+    Rig rig;
+    rig.state.sellerId = "4242";
+    Market market(rig, QueryKind::buyerRated, {6});
+    market.serveDetails(6);
+    const std::string third = orderDetailAddress(QueryKind::buyerRated, 3, orderNumber(3));
+    rig.pages.replies[third] = {{Bytes{'<', 'p', '>'}, 200, "https://login.market.test/member/login.jhtml"}};
+    rig.flow.onBuyerRatedClicked();
+    ASSERT_EQ(rig.browser.navigations, std::vector<std::string>{accountPageAddress()});
+    const std::string said = rig.controls.lastStatus();
+    rig.browser.load("https://login.market.test/member/login.jhtml?redirectURL=x", "<html>sign in</html>");
+    EXPECT_EQ(rig.controls.lastStatus(), said);
+    EXPECT_TRUE(rig.state.signInLapsed);
+}
+
 TEST(Run, TheKeepAliveStaysStoppedWhenTheAccountPageLoadsDuringARun) {
     Rig rig;
     Market market(rig, QueryKind::bothUnrated, {3});

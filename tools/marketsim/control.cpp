@@ -74,7 +74,8 @@ void installControlRoutes(httplib::Server& server, Market& m) {
                    {"buyerRated", c.buyerRated},
                    {"sellerRated", c.sellerRated},
                    {"noDealTime", c.noDealTime},
-                   {"resetTime", formatLocalTime(m.shop.resetTime())},
+                   {"resetTime", formatMarketTime(m.shop.resetTime())},
+                   {"resetEpoch", static_cast<long long>(m.shop.resetTime())},
                    {"avatarFormat", m.shop.avatarFormat()}});
     });
 
@@ -99,7 +100,7 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         m.log.clear();
         json(res, {{"ok", true},
                    {"orders", m.shop.orders().size()},
-                   {"resetTime", formatLocalTime(m.shop.resetTime())}});
+                   {"resetTime", formatMarketTime(m.shop.resetTime())}});
     });
 
     server.Post("/faults", [&m](const httplib::Request& req, httplib::Response& res) {
