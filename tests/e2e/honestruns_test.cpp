@@ -128,10 +128,18 @@ private Q_SLOTS:
         QCOMPARE(postedPages(), (std::vector<int>{1, 2}));
     }
 
+    void aPageFailingThreeTimesStopsTheRunAndKeepsWhatCame_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("errorStatus") << static_cast<int>(FaultKind::status);
+        QTest::newRow("emptyPage") << static_cast<int>(FaultKind::empty);
+        QTest::newRow("cutOff") << static_cast<int>(FaultKind::reset);
+    }
+
     void aPageFailingThreeTimesStopsTheRunAndKeepsWhatCame() {
+        QFETCH(int, kind);
         freshStart();
         QVERIFY(h_->sim().addFault({.route = queryPath,
-                                    .kind = FaultKind::status,
+                                    .kind = static_cast<FaultKind>(kind),
                                     .status = 500,
                                     .after = 1,
                                     .count = 3,
