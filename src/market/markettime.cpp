@@ -9,8 +9,9 @@ DateTime marketTimeAt(std::chrono::system_clock::time_point instant) {
     const year_month_day date(day);
     const hh_mm_ss time(market - day);
     return makeDateTime(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-                        static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-                        static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+                        static_cast<int>(static_cast<unsigned>(date.day())),
+                        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                        static_cast<int>(time.seconds().count()));
 }
 
 DateTime marketNow() {

@@ -212,16 +212,19 @@ private Q_SLOTS:
 
     void aHumanCheckAtADetailReadIsBroughtToTheBrowserAndPassedThere() {
         freshStart();
-        QVERIFY(h_->sim().addFault({.route = detailPath, .kind = FaultKind::verify, .after = 6, .count = 1}) > 0);
+        QVERIFY(h_->sim().addFault({.route = detailPath, .kind = FaultKind::verify, .after = 6, .count = 1}) >
+                0);
         h_->collect(true);
         QCOMPARE(h_->detailRequests(), 7);
-        QCOMPARE(h_->statusText(), std::string("已取20单，14单成交时间未取到：需要安全验证，请在浏览器中完成验证后再取"));
+        QCOMPARE(h_->statusText(),
+                 std::string("已取20单，14单成交时间未取到：需要安全验证，请在浏览器中完成验证后再取"));
         QCOMPARE(checkRows(true, ordersOfEachKind), 6);
         // The browser was on the result page; now it shows the check, where the account page was asked for.
-        QVERIFY2(QTest::qWaitFor(
-                     [&] { return h_->runScript(QStringLiteral("!!document.getElementById('verify')")).toBool(); },
-                     20000),
-                 h_->address().c_str());
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return h_->runScript(QStringLiteral("!!document.getElementById('verify')")).toBool(); },
+                20000),
+            h_->address().c_str());
         QVERIFY2(h_->address().find("i.market.test") != std::string::npos, h_->address().c_str());
         QVERIFY(h_->runScript(QStringLiteral("document.getElementById('verify').click(); true;")).toBool());
         // Through the check, the account page comes and the identity is picked up again.
@@ -241,7 +244,8 @@ private Q_SLOTS:
         QCOMPARE(h_->detailRequests(), 9);
         QCOMPARE(h_->statusText(), "已取20单，12单成交时间未取到：" + signInAdvice);
         // The sign-in page that returns to the account page, opened by the program itself.
-        QVERIFY2(h_->waitForAddressContaining("redirectURL=https%3A%2F%2Fi.market.test"), h_->address().c_str());
+        QVERIFY2(h_->waitForAddressContaining("redirectURL=https%3A%2F%2Fi.market.test"),
+                 h_->address().c_str());
         QVERIFY(h_->runScript(QStringLiteral("!!document.getElementById('login-form')")).toBool());
         // Still the run's own account of what happened.
         QCOMPARE(h_->statusText(), "已取20单，12单成交时间未取到：" + signInAdvice);

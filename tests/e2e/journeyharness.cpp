@@ -22,7 +22,8 @@
 namespace quelbrin::test {
 
 JourneyHarness::JourneyHarness(const Scenario& scenario, const std::string& simulatorZone)
-    : sim_(std::make_unique<Simulator>(scenario, simulatorZone)), session_(std::make_unique<Session>(makeProgramFlow)) {}
+    : sim_(std::make_unique<Simulator>(scenario, simulatorZone)),
+      session_(std::make_unique<Session>(makeProgramFlow)) {}
 
 JourneyHarness::~JourneyHarness() = default;
 

@@ -89,7 +89,8 @@ private Q_SLOTS:
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        QVERIFY2(local.tm_gmtoff == -7 * 3600 || local.tm_gmtoff == -8 * 3600,
+        constexpr long hour = 3600;
+        QVERIFY2(local.tm_gmtoff == -7 * hour || local.tm_gmtoff == -8 * hour,
                  "the test's process is not on Los Angeles time (is tzdata installed?)");
         h_ = std::make_unique<JourneyHarness>(
             Scenario{.seed = 23, .bothUnrated = 6, .buyerRated = 4, .noDealTime = 0}, simulatorZone);

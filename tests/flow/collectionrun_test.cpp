@@ -520,7 +520,8 @@ TEST_P(RunStop, ShowsThePageTheSellerNeeds) {
             else if (c.pageTwo == PageTwo::blank)
                 rig.browser.load(address, "<html><head></head><body></body></html>");
             else
-                rig.browser.load(address, "<html><head></head><body><h1>500 系统繁忙</h1></body></html>", false);
+                rig.browser.load(address, "<html><head></head><body><h1>500 系统繁忙</h1></body></html>",
+                                 false);
         });
     };
     // Nothing is opened while the run is still going.
@@ -535,20 +536,37 @@ INSTANTIATE_TEST_SUITE_P(
     Stops, RunStop,
     ::testing::Values(
         StopCase{"completeStaysPut", QueryKind::bothUnrated, "", "", PageTwo::served, {}},
-        StopCase{"signInAtAFetchedDetail", QueryKind::bothUnrated,
-                 "https://login.market.test/member/login.jhtml?redirectURL=x", "<p>", PageTwo::served,
+        StopCase{"signInAtAFetchedDetail",
+                 QueryKind::bothUnrated,
+                 "https://login.market.test/member/login.jhtml?redirectURL=x",
+                 "<p>",
+                 PageTwo::served,
                  {accountPageAddress()}},
-        StopCase{"checkAtAReadDetail", QueryKind::buyerRated, "https://trade.market.test/detail",
-                 "<form action=\"/_____tmd_____/verify\"></form>", PageTwo::served, {accountPageAddress()}},
-        StopCase{"checkPageAtAReadDetailAddress", QueryKind::buyerRated,
-                 "https://trade.market.test/_____tmd_____/punish", "<p>", PageTwo::served,
+        StopCase{"checkAtAReadDetail",
+                 QueryKind::buyerRated,
+                 "https://trade.market.test/detail",
+                 "<form action=\"/_____tmd_____/verify\"></form>",
+                 PageTwo::served,
+                 {accountPageAddress()}},
+        StopCase{"checkPageAtAReadDetailAddress",
+                 QueryKind::buyerRated,
+                 "https://trade.market.test/_____tmd_____/punish",
+                 "<p>",
+                 PageTwo::served,
                  {accountPageAddress()}},
         StopCase{"signInOnAResultPageIsAlreadyShown", QueryKind::bothUnrated, "", "", PageTwo::signIn, {}},
-        StopCase{"blankFailedPageGivesWayToTheSoldOrdersPage", QueryKind::buyerRated, "", "", PageTwo::blank,
+        StopCase{"blankFailedPageGivesWayToTheSoldOrdersPage",
+                 QueryKind::buyerRated,
+                 "",
+                 "",
+                 PageTwo::blank,
                  {startAddress()}},
         StopCase{"theMarketplacesErrorPageStays", QueryKind::buyerRated, "", "", PageTwo::errorPage, {}},
-        StopCase{"aBarrierAtADetailAfterAFailedPageWins", QueryKind::buyerRated,
-                 "https://login.market.test/member/login.jhtml", "<p>", PageTwo::blank,
+        StopCase{"aBarrierAtADetailAfterAFailedPageWins",
+                 QueryKind::buyerRated,
+                 "https://login.market.test/member/login.jhtml",
+                 "<p>",
+                 PageTwo::blank,
                  {accountPageAddress()}}),
     [](const auto& param) { return std::string(param.param.name); });
 

@@ -91,11 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "<html><head><title>500</title></head><body><h1>500 系统繁忙</h1></body></html>", true},
         ShownCase{"textAfterTags", "<html><body><div><span>\n x</span></div></body></html>", true},
         ShownCase{"emptyAnswer", "<html><head></head><body></body></html>", false},
-        ShownCase{"cutOffInTheHead", "<html><head><style>p{}</style><script>var a = '<b>x</b>';</script></head></html>",
-                  false},
-        ShownCase{"onlyScriptsStylesAndComments",
-                  "<html><body>\n <script>document.write('x')</script><style>p{}</style><!-- x --> </body></html>",
-                  false},
+        ShownCase{"cutOffInTheHead",
+                  "<html><head><style>p{}</style><script>var a = '<b>x</b>';</script></head></html>", false},
+        ShownCase{
+            "onlyScriptsStylesAndComments",
+            "<html><body>\n <script>document.write('x')</script><style>p{}</style><!-- x --> </body></html>",
+            false},
         ShownCase{"cutOffInABodyScript", "<html><body><script>var s = 'text", false},
         ShownCase{"nothing", "", false}),
     [](const auto& param) { return std::string(param.param.name); });

@@ -99,7 +99,8 @@ TEST_F(ZoneOfTheMachine, TheSameInstantGivesTheSameDaysLeftInEveryZone) {
 }
 
 TEST_F(ZoneOfTheMachine, ThePresentIsTheMarketplacesWhateverTheZone) {
-    for (const char* zone : {"Asia/Shanghai", "America/Los_Angeles", "Europe/Berlin", "UTC", "Pacific/Kiritimati"}) {
+    for (const char* zone :
+         {"Asia/Shanghai", "America/Los_Angeles", "Europe/Berlin", "UTC", "Pacific/Kiritimati"}) {
         SCOPED_TRACE(zone);
         useZone(zone);
         const auto before = system_clock::now();
@@ -117,7 +118,8 @@ TEST(MarketTimeAt, IsEightHoursAheadOfUtcAllYear) {
     EXPECT_EQ(compareDateTime(marketTimeAt(system_clock::from_time_t(1700000000)),
                               parseDateTime("2023-11-15 06:13:20")),
               0);
-    EXPECT_EQ(compareDateTime(marketTimeAt(at(2024y / June / 30, 16, 0)), parseDateTime("2024-07-01 00:00:00")), 0);
+    EXPECT_EQ(
+        compareDateTime(marketTimeAt(at(2024y / June / 30, 16, 0)), parseDateTime("2024-07-01 00:00:00")), 0);
     EXPECT_EQ(compareDateTime(marketTimeAt(at(2024y / December / 31, 15, 59) + seconds(59)),
                               parseDateTime("2024-12-31 23:59:59")),
               0);

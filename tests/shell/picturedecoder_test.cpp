@@ -186,12 +186,13 @@ TEST_F(PcxAllocation, DataShorterThanTheHeaderSaysIsRefusedUnallocated) {
 
 TEST_F(PcxAllocation, LineLengthMustFitTheWidth) {
     EXPECT_FALSE(readPcx(pcx(16, 2)).isNull());
-    EXPECT_FALSE(readPcx(pcx(16, 2, 18)).isNull()); // padded to an even or word length
-    EXPECT_TRUE(readPcx(pcx(16, 2, 15)).isNull());  // shorter than the pixels
+    EXPECT_FALSE(readPcx(pcx(16, 2, 18)).isNull());  // padded to an even or word length
+    EXPECT_TRUE(readPcx(pcx(16, 2, 15)).isNull());   // shorter than the pixels
     EXPECT_FALSE(readPcx(pcx(16, 2, 600)).isNull()); // far longer than the pixels: legal padding
     // Padding counts against the memory limit like the pixels do.
-    EXPECT_TRUE(readPcx(pcx(16, 2, 600), PcxLimits{.maxDecodedBytes = 600 * 3 * 2 - 1}).isNull());
-    EXPECT_FALSE(readPcx(pcx(16, 2, 600), PcxLimits{.maxDecodedBytes = 600 * 3 * 2}).isNull());
+    constexpr long long paddedPlanes = 600LL * 3 * 2;
+    EXPECT_TRUE(readPcx(pcx(16, 2, 600), PcxLimits{.maxDecodedBytes = paddedPlanes - 1}).isNull());
+    EXPECT_FALSE(readPcx(pcx(16, 2, 600), PcxLimits{.maxDecodedBytes = paddedPlanes}).isNull());
 }
 
 // Files from netpbm and ImageMagick, each beside the pixels netpbm's own decoder gives for it
@@ -220,8 +221,10 @@ TEST_P(AgreesWithPcxtoppm, PixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AgreesWithPcxtoppm,
-                         testing::Values(DecoderAgreementCase{"mono-coloured"}, DecoderAgreementCase{"mono-white"},
-                                         DecoderAgreementCase{"padded-by-4"}, DecoderAgreementCase{"padded-by-15"},
+                         testing::Values(DecoderAgreementCase{"mono-coloured"},
+                                         DecoderAgreementCase{"mono-white"},
+                                         DecoderAgreementCase{"padded-by-4"},
+                                         DecoderAgreementCase{"padded-by-15"},
                                          DecoderAgreementCase{"ega-version3"}),
                          [](const testing::TestParamInfo<DecoderAgreementCase>& param) {
                              std::string name = param.param.name;
@@ -255,7 +258,8 @@ TEST(PcxColours, MonoWithoutHeaderColoursIsBlackAndWhite) {
 TEST(PcxColours, MonoTakesItsTwoColoursFromTheHeader) {
     QByteArray bytes = monoPcx(0x80);
     bytes[16] = 0x12, bytes[17] = 0x34, bytes[18] = 0x56;
-    bytes[19] = static_cast<char>(0xAB), bytes[20] = static_cast<char>(0xCD), bytes[21] = static_cast<char>(0xEF);
+    bytes[19] = static_cast<char>(0xAB), bytes[20] = static_cast<char>(0xCD),
+    bytes[21] = static_cast<char>(0xEF);
     const QImage image = readPcx(bytes);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixel(0, 0), qRgb(0xAB, 0xCD, 0xEF));

@@ -224,6 +224,7 @@ Simulator::Simulator(const Scenario& scenario, const std::string& timeZone) {
     if (!timeZone.empty())
         environment.push_back("TZ=" + timeZone);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (auto& e : environment)
         envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -34,7 +34,7 @@ inline constexpr long long ratingWindowSeconds = 15LL * 86400;
 
 const char* kindName(OrderKind kind);
 // The marketplace prints times in China Standard Time, UTC+8 all year, whatever zone it runs in.
-inline constexpr std::time_t marketUtcOffsetSeconds = 8 * 3600;
+inline constexpr std::time_t marketUtcOffsetSeconds = std::time_t{8} * 3600;
 std::string formatMarketTime(std::time_t t);
 
 // Orders of a scenario, newest deal first; times are read from the clock at now.
