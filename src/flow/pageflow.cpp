@@ -51,10 +51,9 @@ void PageFlow::onPageLoaded() {
 void PageFlow::watchSignIn() {
     // The keep-alive, or the seller, met the sign-in or check page: say so before the next run fails.
     // A lapse already known, as when a run stopped at it and opened the page, keeps what said so.
-    const Barrier barrier = barrierOf(flow_.browser.currentAddress(), flow_.browser.pageHtml());
     if (flow_.state.signInLapsed)
         return;
-    switch (barrier) {
+    switch (barrierOf(flow_.browser.currentAddress(), flow_.browser.pageHtml())) {
     case Barrier::signIn:
         flow_.state.signInLapsed = true;
         flow_.controls.setStatusText(messagePart, "登录已失效，请在浏览器中重新登录");

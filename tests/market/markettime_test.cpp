@@ -108,6 +108,8 @@ TEST_F(ZoneOfTheMachine, ThePresentIsTheMarketplacesWhateverTheZone) {
         const auto after = system_clock::now();
         EXPECT_LE(compareDateTime(marketTimeAt(before), now), 0);
         EXPECT_LE(compareDateTime(now, marketTimeAt(after)), 0);
+        EXPECT_EQ(compareDateTime(now, parseDateTime("2020-01-01")), 1);
+        EXPECT_EQ(compareDateTime(now, maxDateTime), -1);
         const double seconds = (now.value - std::trunc(now.value)) * 86400.0;
         EXPECT_NEAR(seconds, std::round(seconds), 1e-4);
     }
