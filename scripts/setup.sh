@@ -13,6 +13,10 @@ packages=(
   dpkg-dev file desktop-file-utils appstream librsvg2-bin lintian man-db groff-base
   # Driving and photographing the window for the README's pictures.
   xdotool imagemagick
+  # The PCX fixtures are made by netpbm and ImageMagick and checked against pcxtoppm.
+  netpbm
+  # The zone table of the days-left tests.
+  tzdata
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/answers.h"
+#include "market/markettime.h"
 #include "market/readers.h"
 #include "orders/ordering.h"
 #include "orders/orderlistview.h"
@@ -160,7 +161,7 @@ void DesktopWatch::collectBoth(bool scheduled) {
 
 void DesktopWatch::refreshTray() {
     const AppState& state = parts_.state;
-    const DateTime now = currentDateTime();
+    const DateTime now = marketNow();
     const OpenOrderCounts both = countOpenOrders(parts_.bothUnrated, now);
     const OpenOrderCounts buyer = countOpenOrders(parts_.buyerRated, now);
     QString text = fromUtf8(listSummaryText(both, buyer));
@@ -237,7 +238,7 @@ void DesktopWatch::tellShortRun() {
 
 void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
     AppState& state = parts_.state;
-    const DateTime now = currentDateTime();
+    const DateTime now = marketNow();
     std::vector<std::string> entering = ordersEnteringLastDaySince(state, before, parts_.bothUnrated, now);
     const std::vector<std::string> buyer = ordersEnteringLastDaySince(state, before, parts_.buyerRated, now);
     entering.insert(entering.end(), buyer.begin(), buyer.end());

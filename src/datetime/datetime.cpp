@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <ctime>
 #include <string>
 
 namespace quelbrin {
@@ -142,16 +141,6 @@ DateTime parseDateTime(std::string_view text) {
     const bool valid = year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
                        day <= daysInMonth(year, month) && hour <= 23 && minute <= 59 && second <= 59;
     return valid ? makeDateTime(year, month, day, hour, minute, second) : minDateTime;
-}
-
-DateTime currentDateTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) {
-        return minDateTime;
-    }
-    return makeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                        std::min(local.tm_sec, 59));
 }
 
 double comparisonKey(DateTime value) {

@@ -14,8 +14,6 @@ inline constexpr DateTime maxDateTime{2958465.0}; // 9999-12-31 00:00:00
 
 // Never fails: text that does not read as a date gives minDateTime.
 DateTime parseDateTime(std::string_view text);
-// The local wall-clock time, to the whole second.
-DateTime currentDateTime();
 // The value of a civil date and time; the fields are taken as valid.
 DateTime makeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 // 1 if a is later, -1 if earlier, 0 if equal (after clamping into [minDateTime, maxDateTime]).

@@ -274,6 +274,15 @@ void CollectionRun::finish(RunReport& report) {
     flow_.state.signInLapsed = flow_.state.lastRunBarrier != Barrier::none;
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
     flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
+    if (report.detailBarrier != Barrier::none) {
+        // A detail read outside the browser met the barrier, so the browser still shows a result
+        // page. The account page brings the marketplace's sign-in page or check to the seller, and
+        // once they are through it the identity is read again, as after the first sign-in.
+        flow_.browser.navigate(accountPageAddress());
+    } else if (report.pages == RunReport::Pages::failed && !pageShowsText(flow_.browser.pageHtml())) {
+        // The marketplace's own error page stays; an empty or cut-off answer left a blank area.
+        flow_.browser.navigate(startAddress());
+    }
 }
 
 } // namespace quelbrin

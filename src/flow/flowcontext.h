@@ -1,10 +1,11 @@
 #pragma once
 // What every part of the page flow works through: the platform ports, the shared state and the
-// clock the days-left texts are measured against.
+// clock the days-left texts are measured against: the marketplace's, which its deal times are in.
 #include "datetime/datetime.h"
 #include "flow/flowstate.h"
 #include "flow/listrecorder.h"
 #include "flow/ports.h"
+#include "market/markettime.h"
 
 #include <functional>
 
@@ -21,7 +22,7 @@ struct FlowContext {
     EventPump& pump;
     PageSource& pages;
     FlowState& state;
-    std::function<DateTime()> now = currentDateTime;
+    std::function<DateTime()> now = marketNow;
     // Told of every change to the lists, to keep them between starts; none in tests that do not ask.
     ListRecorder* recorder = nullptr;
 };

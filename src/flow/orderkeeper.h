@@ -5,6 +5,7 @@
 #include "flow/flowstate.h"
 #include "flow/listrecorder.h"
 #include "flow/ports.h"
+#include "market/markettime.h"
 #include "store/orderstore.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
         OrderRows& bothUnratedList;
         OrderRows& buyerRatedList;
         StoreWriter& writer;
-        std::function<DateTime()> now = currentDateTime;
+        std::function<DateTime()> now = marketNow;
         std::function<std::int64_t()> clock = {}; // seconds since the epoch; the system clock when empty
     };
     explicit OrderKeeper(Parts parts);

@@ -53,6 +53,9 @@ void PageFlow::onPageLoaded() {
 
 void PageFlow::watchSignIn() {
     // The keep-alive, or the seller, met the sign-in or check page: say so before the next run fails.
+    // A lapse already known, as when a run stopped at it and opened the page, keeps what said so.
+    if (flow_.state.signInLapsed)
+        return;
     switch (barrierOf(flow_.browser.currentAddress(), flow_.browser.pageHtml())) {
     case Barrier::signIn:
         flow_.state.signInLapsed = true;

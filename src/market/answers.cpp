@@ -4,6 +4,8 @@
 #include "market/readers.h"
 #include "quelbrin/buildconfig.h"
 
+#include <utility>
+
 namespace quelbrin {
 namespace {
 
@@ -77,6 +79,31 @@ DetailAnswer classifyDetailAnswer(std::string_view address, int status, std::str
     if (pageIsCheck(text))
         return DetailAnswer::verification;
     return answered ? DetailAnswer::noDealTime : DetailAnswer::failed;
+}
+
+bool pageShowsText(std::string_view html) {
+    std::size_t at = html.find("<body");
+    if (at == std::string_view::npos || (at = html.find('>', at)) == std::string_view::npos)
+        return false;
+    // Tags, comments, scripts and styles draw no text of their own.
+    constexpr std::pair<std::string_view, std::string_view> skipped[] = {
+        {"<script", "</script>"}, {"<style", "</style>"}, {"<!--", "-->"}, {"<", ">"}};
+    for (++at; at < html.size();) {
+        if (html[at] == '<') {
+            for (const auto& [open, close] : skipped) {
+                if (html.substr(at, open.size()) == open) {
+                    const std::size_t end = html.find(close, at + open.size());
+                    at = end == std::string_view::npos ? html.size() : end + close.size();
+                    break;
+                }
+            }
+            continue;
+        }
+        if (html[at] != ' ' && html[at] != '\n' && html[at] != '\r' && html[at] != '\t')
+            return true;
+        ++at;
+    }
+    return false;
 }
 
 } // namespace quelbrin

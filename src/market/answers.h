@@ -24,4 +24,8 @@ QueryAnswer classifyQueryAnswer(std::string_view address, std::string_view html,
 // status is the HTTP status of the last response; 0 when no whole answer came.
 DetailAnswer classifyDetailAnswer(std::string_view address, int status, std::string_view text);
 
+// Whether a page's body has any text to read; an empty answer, or one cut off before its body,
+// leaves a blank area. html is the document as the browser holds it (tag names in lower case).
+bool pageShowsText(std::string_view html);
+
 } // namespace quelbrin

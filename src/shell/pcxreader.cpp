@@ -1,5 +1,6 @@
 #include "shell/pcxreader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -21,11 +22,28 @@ std::uint8_t byteAt(const QByteArray& bytes, qsizetype at) {
     return static_cast<std::uint8_t>(bytes[at]);
 }
 
-// The default 16 colours of the header's palette, as EGA cards showed them.
+constexpr int headerPaletteAt = 16;
+constexpr int headerPaletteSize = 48;
+// Version 2.8 without a palette: the picture was drawn in the card's own colours.
+constexpr int versionWithoutPalette = 3;
+
+// The 16 colours the header carries, as the picture's EGA palette.
 QRgb headerColour(const QByteArray& bytes, int index) {
-    const int at = 16 + 3 * index;
+    const int at = headerPaletteAt + 3 * index;
     return qRgb(byteAt(bytes, at), byteAt(bytes, at + 1), byteAt(bytes, at + 2));
 }
+
+bool headerPaletteEmpty(const QByteArray& bytes) {
+    for (int i = headerPaletteAt; i < headerPaletteAt + headerPaletteSize; ++i)
+        if (byteAt(bytes, i) != 0)
+            return false;
+    return true;
+}
+
+// The colours an EGA card starts with, which a file without a palette was drawn in.
+constexpr std::array<QRgb, 16> egaDefaultPalette{
+    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
 
 // Decodes the run-length data of every scan line; false when the data ends early.
 bool unpack(const QByteArray& bytes, qsizetype& at, std::vector<std::uint8_t>& out) {
@@ -64,9 +82,9 @@ QImage readPcx(const QByteArray& bytes, const PcxLimits& limits) {
     const bool direct = bits == 8 && (planes == 3 || planes == 4);
     if (!indexed && !direct)
         return {};
-    // A line holds the width's pixels, padded at most to the next multiple of four bytes.
+    // A line holds at least the width's pixels; any padding after them is legal and skipped.
     const long long neededLineBytes = (static_cast<long long>(width) * bits + 7) / 8;
-    if (lineBytes < neededLineBytes || lineBytes >= neededLineBytes + 4)
+    if (lineBytes < neededLineBytes)
         return {};
     const long long packedBytes = static_cast<long long>(lineBytes) * planes * height;
     const long long imageBytes = static_cast<long long>(width) * height * 4;
@@ -97,9 +115,11 @@ QImage readPcx(const QByteArray& bytes, const PcxLimits& limits) {
                 const qsizetype c = paletteAt + 1 + qsizetype{3} * i;
                 palette[i] = qRgb(byteAt(bytes, c), byteAt(bytes, c + 1), byteAt(bytes, c + 2));
             }
-        } else if (bits == 1 && planes == 1) {
+        } else if (bits == 1 && planes == 1 && headerPaletteEmpty(bytes)) {
             palette[0] = qRgb(0, 0, 0);
             palette[1] = qRgb(255, 255, 255);
+        } else if (bits == 1 && planes == 4 && byteAt(bytes, 1) == versionWithoutPalette) {
+            std::copy(egaDefaultPalette.begin(), egaDefaultPalette.end(), palette.begin());
         } else {
             for (int i = 0; i < 16; ++i)
                 palette[i] = headerColour(bytes, i);

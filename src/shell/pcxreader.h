@@ -1,6 +1,8 @@
 #pragma once
 // PCX (ZSoft run-length) pictures, which Qt has no reader for: 1, 2, 4 and 8 bits per pixel in one
-// plane, 1 bit in up to four planes, and 8 bits in three or four planes (RGB, RGBA).
+// plane, 1 bit in up to four planes, and 8 bits in three or four planes (RGB, RGBA). A one-bit,
+// one-plane picture is drawn in the header's first two colours, or black and white when the header
+// has none; a version-3 file of four planes, which has no palette, in the EGA card's default colours.
 #include <QByteArray>
 #include <QImage>
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 namespace quelbrin {
@@ -126,14 +125,6 @@ TEST(DaysBetween, FractionalSignedAndExact) {
     EXPECT_EQ(daysBetween(later, later), 0.0);
     EXPECT_DOUBLE_EQ(daysBetween(DateTime{0.0}, DateTime{-1.25}), 0.75);
     EXPECT_DOUBLE_EQ(daysBetween(DateTime{3000000.0}, maxDateTime), 0.0);
-}
-
-TEST(CurrentDateTime, WholeSecondsWithinRange) {
-    const DateTime now = currentDateTime();
-    EXPECT_EQ(compareDateTime(now, parseDateTime("2020-01-01")), 1);
-    EXPECT_EQ(compareDateTime(now, maxDateTime), -1);
-    const double seconds = (now.value - std::trunc(now.value)) * 86400.0;
-    EXPECT_NEAR(seconds, std::round(seconds), 1e-4);
 }
 
 } // namespace

@@ -66,6 +66,15 @@ private:
         return pages;
     }
 
+    QString shownText() {
+        return h_->runScript(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    }
+
+    // The browser shows a page of the marketplace with something in it.
+    bool showsMarketplacePage() {
+        return h_->address().find("market.test") != std::string::npos && !shownText().trimmed().isEmpty();
+    }
+
     void freshStart() {
         h_->clearLists();
         QVERIFY(h_->sim().clearFaults());
@@ -119,10 +128,18 @@ private Q_SLOTS:
         QCOMPARE(postedPages(), (std::vector<int>{1, 2}));
     }
 
+    void aPageFailingThreeTimesStopsTheRunAndKeepsWhatCame_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("errorStatus") << static_cast<int>(FaultKind::status);
+        QTest::newRow("emptyPage") << static_cast<int>(FaultKind::empty);
+        QTest::newRow("cutOff") << static_cast<int>(FaultKind::reset);
+    }
+
     void aPageFailingThreeTimesStopsTheRunAndKeepsWhatCame() {
+        QFETCH(int, kind);
         freshStart();
         QVERIFY(h_->sim().addFault({.route = queryPath,
-                                    .kind = FaultKind::status,
+                                    .kind = static_cast<FaultKind>(kind),
                                     .status = 500,
                                     .after = 1,
                                     .count = 3,
@@ -131,6 +148,13 @@ private Q_SLOTS:
         QCOMPARE(postedPages(), (std::vector<int>{1, 2, 2, 2}));
         QCOMPARE(h_->statusText(), std::string("第2页订单号获取失败，已取15单"));
         QCOMPARE(checkRows(false, 15), 15);
+        // The browser is left on a page the marketplace sent, not on an empty area.
+        QVERIFY2(QTest::qWaitFor([&] { return showsMarketplacePage(); }, 10000),
+                 qPrintable(QStringLiteral("at %1: %2")
+                                .arg(QString::fromStdString(h_->address()), shownText().left(200))));
+        QVERIFY2(shownText().contains(QStringLiteral("服务器开小差了")) ||
+                     h_->runScript(QStringLiteral("!!document.getElementById('search-form')")).toBool(),
+                 qPrintable(shownText().left(200)));
     }
 
     void aPageCutOffOnceIsPostedAgainAndTheRunCompletes() {
@@ -184,6 +208,64 @@ private Q_SLOTS:
         h_->collect(false);
         QVERIFY2(h_->statusText() == completeStatus(open(false)), h_->statusText().c_str());
         QCOMPARE(checkRows(false, ordersOfEachKind), ordersOfEachKind);
+    }
+
+    void aHumanCheckAtADetailReadIsBroughtToTheBrowserAndPassedThere() {
+        freshStart();
+        QVERIFY(h_->sim().addFault({.route = detailPath, .kind = FaultKind::verify, .after = 6, .count = 1}) >
+                0);
+        h_->collect(true);
+        QCOMPARE(h_->detailRequests(), 7);
+        QCOMPARE(h_->statusText(),
+                 std::string("已取20单，14单成交时间未取到：需要安全验证，请在浏览器中完成验证后再取"));
+        QCOMPARE(checkRows(true, ordersOfEachKind), 6);
+        // The browser was on the result page; now it shows the check, where the account page was asked for.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return h_->runScript(QStringLiteral("!!document.getElementById('verify')")).toBool(); },
+                20000),
+            h_->address().c_str());
+        QVERIFY2(h_->address().find("i.market.test") != std::string::npos, h_->address().c_str());
+        QVERIFY(h_->runScript(QStringLiteral("document.getElementById('verify').click(); true;")).toBool());
+        // Through the check, the account page comes and the identity is picked up again.
+        QVERIFY2(h_->waitForStatus("卖家内部ID和旺旺号已获取成功。"), h_->statusText().c_str());
+        QVERIFY(h_->sim().clearLog());
+        h_->collect(true);
+        QCOMPARE(h_->detailRequests(), 14);
+        QVERIFY2(h_->statusText() == completeStatus(open(true)), h_->statusText().c_str());
+        QCOMPARE(checkRows(true, ordersOfEachKind), ordersOfEachKind);
+    }
+
+    void aSignInLapsingAtADetailReadBringsTheSignInPageToTheBrowser() {
+        freshStart();
+        QVERIFY(h_->sim().addFault({.route = detailPath, .kind = FaultKind::expire, .after = 8, .count = 1}) >
+                0);
+        h_->collect(false);
+        QCOMPARE(h_->detailRequests(), 9);
+        QCOMPARE(h_->statusText(), "已取20单，12单成交时间未取到：" + signInAdvice);
+        // The sign-in page that returns to the account page, opened by the program itself.
+        QVERIFY2(h_->waitForAddressContaining("redirectURL=https%3A%2F%2Fi.market.test"),
+                 h_->address().c_str());
+        QVERIFY(h_->runScript(QStringLiteral("!!document.getElementById('login-form')")).toBool());
+        // Still the run's own account of what happened.
+        QCOMPARE(h_->statusText(), "已取20单，12单成交时间未取到：" + signInAdvice);
+        QVERIFY(h_->signIn());
+        QVERIFY2(h_->waitForStatus("卖家内部ID和旺旺号已获取成功。", 30000), h_->statusText().c_str());
+        QVERIFY(h_->sim().clearLog());
+        h_->collect(false);
+        QCOMPARE(h_->detailRequests(), 12);
+        QVERIFY2(h_->statusText() == completeStatus(open(false)), h_->statusText().c_str());
+        QCOMPARE(checkRows(false, ordersOfEachKind), ordersOfEachKind);
+    }
+
+    void aCompleteRunLeavesTheBrowserWhereItIs() {
+        freshStart();
+        h_->collect(false);
+        QVERIFY2(h_->statusText() == completeStatus(open(false)), h_->statusText().c_str());
+        const std::string after = h_->address();
+        QTest::qWait(1500);
+        QCOMPARE(h_->address(), after);
+        QVERIFY(after.find("list_sold_items.htm") != std::string::npos);
     }
 
     void theRatingManagerOpenedDuringAPageWaitLosesNothing() {

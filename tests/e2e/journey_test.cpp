@@ -4,6 +4,7 @@
 #include "datetime/datetime.h"
 #include "journeyharness.h"
 #include "market/addresses.h"
+#include "market/markettime.h"
 #include "orders/daysleft.h"
 #include "orders/ordering.h"
 #include "orders/orderlistview.h"
@@ -73,9 +74,9 @@ private:
     // Clicks the collect button of one kind and checks the list, the pages posted and the timers.
     void collect(bool bothUnrated, int* longestStall) {
         MainWindow& window = h_->session().mainWindow();
-        const DateTime from = currentDateTime();
+        const DateTime from = marketNow();
         h_->clickAndWatch(bothUnrated ? window.bothUnratedButton() : window.buyerRatedButton(), longestStall);
-        const DateTime to = currentDateTime();
+        const DateTime to = marketNow();
         QCOMPARE(h_->statusText(),
                  completeStatus(h_->sim().openOrders(bothUnrated ? "bothUnrated" : "buyerRated")));
         checkCollected(bothUnrated, from, to);
@@ -235,9 +236,9 @@ private Q_SLOTS:
         const auto deals = column(rows, dealTimeColumn);
         for (int row = 0; row < rows.rowCount(); ++row)
             rows.setCellText(row, daysLeftColumn, "stale");
-        const DateTime from = currentDateTime();
+        const DateTime from = marketNow();
         Q_EMIT window.daysLeftTimer().tick();
-        const DateTime to = currentDateTime();
+        const DateTime to = marketNow();
         QCOMPARE(column(rows, orderNumberColumn), orders);
         QCOMPARE(column(rows, dealTimeColumn), deals);
         for (int row = 0; row < rows.rowCount(); ++row) {

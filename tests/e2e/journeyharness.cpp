@@ -21,8 +21,9 @@
 
 namespace quelbrin::test {
 
-JourneyHarness::JourneyHarness(const Scenario& scenario, const std::function<void()>& beforeStart)
-    : sim_(std::make_unique<Simulator>(scenario)) {
+JourneyHarness::JourneyHarness(const Scenario& scenario, const std::string& simulatorZone,
+                               const std::function<void()>& beforeStart)
+    : sim_(std::make_unique<Simulator>(scenario, simulatorZone)) {
     if (beforeStart)
         beforeStart();
     session_ = std::make_unique<Session>(makeProgramFlow);

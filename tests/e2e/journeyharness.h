@@ -22,9 +22,11 @@ namespace test {
 
 class JourneyHarness {
 public:
-    // The program's data and settings go to temporary folders of the harness's own.
-    // beforeStart runs once those folders are in place, before the program starts: to set settings.
-    explicit JourneyHarness(const Scenario& scenario, const std::function<void()>& beforeStart = {});
+    // The program's data and settings go to temporary folders of the harness's own. simulatorZone,
+    // when not empty, is the simulator's own TZ; beforeStart runs once the folders are in place,
+    // before the program starts: to set settings.
+    explicit JourneyHarness(const Scenario& scenario, const std::string& simulatorZone = {},
+                            const std::function<void()>& beforeStart = {});
     ~JourneyHarness();
 
     Simulator& sim() { return *sim_; }

@@ -81,12 +81,13 @@ private Q_SLOTS:
                                         QDBusConnection::ExportScriptableSlots));
         QVERIFY(service_.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
-        h_ = std::make_unique<JourneyHarness>(Scenario{.seed = 23, .bothUnrated = 9, .buyerRated = 6}, [] {
-            ProgramSettings settings;
-            settings.setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), true);
-            settings.setValue(QLatin1String(DesktopWatchSettings::testPeriodKey), period);
-            settings.setValue(QLatin1String(DesktopWatchSettings::testIdleKey), 0);
-        });
+        h_ = std::make_unique<JourneyHarness>(
+            Scenario{.seed = 23, .bothUnrated = 9, .buyerRated = 6}, std::string{}, [] {
+                ProgramSettings settings;
+                settings.setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), true);
+                settings.setValue(QLatin1String(DesktopWatchSettings::testPeriodKey), period);
+                settings.setValue(QLatin1String(DesktopWatchSettings::testIdleKey), 0);
+            });
         const QString failure = h_->startSignedIn();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }

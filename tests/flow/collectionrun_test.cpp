@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -87,11 +88,11 @@ struct Market {
             n += int(p.size());
         return n;
     }
-    // The list as the pages leave it: each page's orders go in at the top.
-    std::vector<std::string> mergedOrder() const {
+    // The list as the first pageCount pages leave it: each page's orders go in at the top.
+    std::vector<std::string> mergedOrder(std::size_t pageCount = SIZE_MAX) const {
         std::vector<std::string> out;
-        for (const auto& p : pages)
-            for (int i : p)
+        for (std::size_t p = 0; p < pages.size() && p < pageCount; ++p)
+            for (int i : pages[p])
                 out.insert(out.begin(), orderNumber(i));
         return out;
     }
@@ -477,6 +478,111 @@ TEST(Run, ASignInPageAmongTheDetailsStopsTheReadingAndMarksTheRest) {
     EXPECT_EQ(unread, 4);
     EXPECT_EQ(rig.controls.lastStatus(),
               "已取6单，4单成交时间未取到：登录已失效，请在浏览器中重新登录后再取");
+}
+
+// Where the browser is sent when a run stops: only a barrier met outside it brings it the account
+// page, and only a failed page that left nothing to see brings it the sold-orders page.
+enum class PageTwo { served, signIn, blank, errorPage };
+
+struct StopCase {
+    const char* name;
+    QueryKind kind;
+    // The third detail read meets this instead of the detail page; empty for the detail page.
+    std::string thirdDetailAddress;
+    std::string thirdDetailBody;
+    PageTwo pageTwo;
+    std::vector<std::string> navigations;
+};
+
+class RunStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(RunStop, ShowsThePageTheSellerNeeds) {
+    const StopCase& c = GetParam();
+    Rig rig;
+    Market market(rig, c.kind, {15, 5});
+    market.serveDetails(20);
+    if (!c.thirdDetailAddress.empty()) {
+        const int thirdRow = 3;
+        const std::size_t pagesRead = c.pageTwo == PageTwo::served ? 2 : 1;
+        const std::string order = market.mergedOrder(pagesRead).at(thirdRow - 1);
+        const std::string body = c.thirdDetailBody;
+        rig.pages.replies[orderDetailAddress(c.kind, thirdRow, order)] = {
+            {Bytes(body.begin(), body.end()), 200, c.thirdDetailAddress}};
+    }
+    rig.browser.onPost = [&](const Post& post) {
+        if (pageNumOf(post.body) == 1 || c.pageTwo == PageTwo::served)
+            return market.answer(post);
+        const std::string address = post.address;
+        rig.pump.after(200, [&rig, &c, address] {
+            if (c.pageTwo == PageTwo::signIn)
+                rig.browser.load("https://login.market.test/member/login.jhtml?redirectURL=x",
+                                 "<html><body>sign in</body></html>");
+            else if (c.pageTwo == PageTwo::blank)
+                rig.browser.load(address, "<html><head></head><body></body></html>");
+            else
+                rig.browser.load(address, "<html><head></head><body><h1>500 系统繁忙</h1></body></html>",
+                                 false);
+        });
+    };
+    // Nothing is opened while the run is still going.
+    std::size_t navigationsDuringRun = 0;
+    rig.pump.at(2500, [&] { navigationsDuringRun = rig.browser.navigations.size(); });
+    startRun(rig, c.kind);
+    EXPECT_EQ(navigationsDuringRun, 0u);
+    EXPECT_EQ(rig.browser.navigations, c.navigations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, RunStop,
+    ::testing::Values(
+        StopCase{"completeStaysPut", QueryKind::bothUnrated, "", "", PageTwo::served, {}},
+        StopCase{"signInAtAFetchedDetail",
+                 QueryKind::bothUnrated,
+                 "https://login.market.test/member/login.jhtml?redirectURL=x",
+                 "<p>",
+                 PageTwo::served,
+                 {accountPageAddress()}},
+        StopCase{"checkAtAReadDetail",
+                 QueryKind::buyerRated,
+                 "https://trade.market.test/detail",
+                 "<form action=\"/_____tmd_____/verify\"></form>",
+                 PageTwo::served,
+                 {accountPageAddress()}},
+        StopCase{"checkPageAtAReadDetailAddress",
+                 QueryKind::buyerRated,
+                 "https://trade.market.test/_____tmd_____/punish",
+                 "<p>",
+                 PageTwo::served,
+                 {accountPageAddress()}},
+        StopCase{"signInOnAResultPageIsAlreadyShown", QueryKind::bothUnrated, "", "", PageTwo::signIn, {}},
+        StopCase{"blankFailedPageGivesWayToTheSoldOrdersPage",
+                 QueryKind::buyerRated,
+                 "",
+                 "",
+                 PageTwo::blank,
+                 {startAddress()}},
+        StopCase{"theMarketplacesErrorPageStays", QueryKind::buyerRated, "", "", PageTwo::errorPage, {}},
+        StopCase{"aBarrierAtADetailAfterAFailedPageWins",
+                 QueryKind::buyerRated,
+                 "https://login.market.test/member/login.jhtml",
+                 "<p>",
+                 PageTwo::blank,
+                 {accountPageAddress()}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Run, TheSignInPageTheRunOpenedKeepsTheRunsStatus) {
+    Rig rig;
+    rig.state.sellerId = "4242";
+    Market market(rig, QueryKind::buyerRated, {6});
+    market.serveDetails(6);
+    const std::string third = orderDetailAddress(QueryKind::buyerRated, 3, orderNumber(3));
+    rig.pages.replies[third] = {{Bytes{'<', 'p', '>'}, 200, "https://login.market.test/member/login.jhtml"}};
+    rig.flow.onBuyerRatedClicked();
+    ASSERT_EQ(rig.browser.navigations, std::vector<std::string>{accountPageAddress()});
+    const std::string said = rig.controls.lastStatus();
+    rig.browser.load("https://login.market.test/member/login.jhtml?redirectURL=x", "<html>sign in</html>");
+    EXPECT_EQ(rig.controls.lastStatus(), said);
+    EXPECT_TRUE(rig.state.signInLapsed);
 }
 
 TEST(Run, TheKeepAliveStaysStoppedWhenTheAccountPageLoadsDuringARun) {

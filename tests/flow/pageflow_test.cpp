@@ -1,9 +1,14 @@
 #include "fakes.h"
 
+#include "flow/summaries.h"
 #include "market/addresses.h"
+#include "market/markettime.h"
+#include "orders/daysleft.h"
 #include "quelbrin/buildconfig.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace quelbrin::testing {
 namespace {
@@ -516,6 +521,49 @@ TEST(LastDay, SeveralOrdersCrossingTogetherMakeOneNotice) {
     rig.flow.onDaysLeftTick();
     ASSERT_EQ(rig.controls.announcements.size(), 1u);
     EXPECT_EQ(rig.controls.announcements[0].second, "3单还剩不到1天，首单2，请尽快评价");
+}
+
+TEST(ClockJump, TheRefreshAfterASleepOrAClockSetShowsTheNewPresent) {
+    Rig rig;
+    const DateTime start = makeDateTime(2024, 5, 20, 12, 0, 0);
+    rig.now = start;
+    const int row = rig.bothList.insertOrder(0, "555");
+    rig.bothList.setCellText(row, dealTimeColumn, "2024-05-10 12:00:00"); // 5 days left at start
+    rig.flow.onDaysLeftTick();
+    EXPECT_EQ(rig.bothList.cellText(row, daysLeftColumn), "5.0天");
+    EXPECT_EQ(rig.controls.summaries.back(), listSummaryText({1, 0}, {0, 0}));
+
+    // Asleep for four and a half days: the first tick after waking counts from the new present.
+    rig.now = DateTime{start.value + 4.5};
+    rig.flow.onDaysLeftTick();
+    EXPECT_EQ(rig.bothList.cellText(row, daysLeftColumn), "0.5天");
+    ASSERT_TRUE(rig.bothList.daysLeft(row).has_value());
+    EXPECT_EQ(urgencyOf(*rig.bothList.daysLeft(row)), Urgency::urgent);
+    EXPECT_EQ(rig.controls.summaries.back(), listSummaryText({1, 1}, {0, 0}));
+    ASSERT_EQ(rig.controls.announcements.size(), 1u);
+    EXPECT_EQ(rig.controls.announcements[0].second, "订单555还剩不到1天，请尽快评价");
+
+    // The clock set back by three days: the figures go back with it.
+    rig.now = DateTime{start.value + 1.5};
+    rig.flow.onDaysLeftTick();
+    EXPECT_EQ(rig.bothList.cellText(row, daysLeftColumn), "3.5天");
+    EXPECT_EQ(urgencyOf(*rig.bothList.daysLeft(row)), Urgency::none);
+    EXPECT_EQ(rig.controls.summaries.back(), listSummaryText({1, 0}, {0, 0}));
+    EXPECT_EQ(rig.controls.timerPeriod(Timer::daysLeft), daysLeftPeriod);
+}
+
+TEST(FlowClock, UnlessGivenOneItIsTheMarketplacesClockReadAnewEachTime) {
+    FakePump pump;
+    FakeBrowser browser;
+    FakeControls controls;
+    FakePages pages;
+    FlowState state;
+    const FlowContext flow{browser, controls, pump, pages, state};
+    const auto before = std::chrono::system_clock::now();
+    const DateTime now = flow.now();
+    const auto after = std::chrono::system_clock::now();
+    EXPECT_LE(compareDateTime(marketTimeAt(before), now), 0);
+    EXPECT_LE(compareDateTime(now, marketTimeAt(after)), 0);
 }
 
 } // namespace

@@ -72,5 +72,34 @@ TEST(QueryAnswerAddress, OnlyTheQueryPageOrABarrierMayAnswer) {
     EXPECT_FALSE(mayAnswerQuery("about:blank", ""));
 }
 
+struct ShownCase {
+    const char* name;
+    const char* html;
+    bool showsText;
+};
+
+class PageText : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(PageText, ABlankAreaIsToldFromAPageWithSomethingToRead) {
+    EXPECT_EQ(pageShowsText(GetParam().html), GetParam().showsText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageText,
+    ::testing::Values(
+        ShownCase{"errorPage",
+                  "<html><head><title>500</title></head><body><h1>500 系统繁忙</h1></body></html>", true},
+        ShownCase{"textAfterTags", "<html><body><div><span>\n x</span></div></body></html>", true},
+        ShownCase{"emptyAnswer", "<html><head></head><body></body></html>", false},
+        ShownCase{"cutOffInTheHead",
+                  "<html><head><style>p{}</style><script>var a = '<b>x</b>';</script></head></html>", false},
+        ShownCase{
+            "onlyScriptsStylesAndComments",
+            "<html><body>\n <script>document.write('x')</script><style>p{}</style><!-- x --> </body></html>",
+            false},
+        ShownCase{"cutOffInABodyScript", "<html><body><script>var s = 'text", false},
+        ShownCase{"nothing", "", false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 } // namespace
 } // namespace quelbrin

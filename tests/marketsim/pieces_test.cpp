@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <set>
+#include <string>
 
 namespace marketsim {
 namespace {
@@ -129,16 +132,34 @@ TEST(Scenario, CountsNicksAndDealTimeSpread) {
     }));
 }
 
-TEST(Scenario, DealTimeIsLocalWallClockOfResetMinusOffset) {
+TEST(Scenario, DealTimeIsTheMarketplacesClockAtResetMinusOffset) {
     std::time_t now = 1700000000;
     auto orders = makeOrders({}, now);
     for (const auto& o : orders) {
-        EXPECT_EQ(o.dealTime, formatLocalTime(now - static_cast<std::time_t>(o.offsetSeconds)));
+        EXPECT_EQ(o.dealTime, formatMarketTime(now - static_cast<std::time_t>(o.offsetSeconds)));
         ASSERT_EQ(o.dealTime.size(), 19u);
         EXPECT_EQ(o.dealTime[4], '-');
         EXPECT_EQ(o.dealTime[10], ' ');
         EXPECT_EQ(o.dealTime[16], ':');
     }
+}
+
+TEST(Scenario, DealTimesAreInUtcPlusEightWhateverTheSimulatorsZone) {
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    // 1700000000 is 2023-11-14 22:13:20 UTC; 1711846800 is 2024-03-31 01:00:00 UTC, Berlin's switch.
+    for (const char* zone : {"America/Los_Angeles", "Europe/Berlin", "UTC", "Asia/Shanghai"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        EXPECT_EQ(formatMarketTime(1700000000), "2023-11-15 06:13:20");
+        EXPECT_EQ(formatMarketTime(1711846800), "2024-03-31 09:00:00");
+    }
+    if (saved)
+        setenv("TZ", before.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(Pages, AccountPageCarriesMarkerThenAvatarThenNickThenId) {

@@ -45,7 +45,7 @@ TEST(FormatDaysLeft, WholeSecondsOnTheMarketplaceForm) {
 
 TEST(FormatDaysLeft, UnreadDealTimeGivesEmptyText) {
     EXPECT_EQ(formatDaysLeft(parseDateTime(""), parseDateTime("2015-09-20")), "");
-    EXPECT_EQ(formatDaysLeft(parseDateTime("not a date"), currentDateTime()), "");
+    EXPECT_EQ(formatDaysLeft(parseDateTime("not a date"), parseDateTime("2015-09-20 12:00:00")), "");
     EXPECT_EQ(formatDaysLeft(minDateTime, parseDateTime("2015-09-20")), "");
 }
 

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -182,9 +186,121 @@ TEST_F(PcxAllocation, DataShorterThanTheHeaderSaysIsRefusedUnallocated) {
 
 TEST_F(PcxAllocation, LineLengthMustFitTheWidth) {
     EXPECT_FALSE(readPcx(pcx(16, 2)).isNull());
-    EXPECT_FALSE(readPcx(pcx(16, 2, 18)).isNull()); // padded to an even or word length
-    EXPECT_TRUE(readPcx(pcx(16, 2, 15)).isNull());  // shorter than the pixels
-    EXPECT_TRUE(readPcx(pcx(16, 2, 600)).isNull()); // far longer than the pixels
+    EXPECT_FALSE(readPcx(pcx(16, 2, 18)).isNull());  // padded to an even or word length
+    EXPECT_TRUE(readPcx(pcx(16, 2, 15)).isNull());   // shorter than the pixels
+    EXPECT_FALSE(readPcx(pcx(16, 2, 600)).isNull()); // far longer than the pixels: legal padding
+    // Padding counts against the memory limit like the pixels do.
+    constexpr long long paddedPlanes = 600LL * 3 * 2;
+    EXPECT_TRUE(readPcx(pcx(16, 2, 600), PcxLimits{.maxDecodedBytes = paddedPlanes - 1}).isNull());
+    EXPECT_FALSE(readPcx(pcx(16, 2, 600), PcxLimits{.maxDecodedBytes = paddedPlanes}).isNull());
+}
+
+// Files from netpbm and ImageMagick, each beside the pixels netpbm's own decoder gives for it
+// (made by data/make-pcx-fixtures.sh).
+struct DecoderAgreementCase {
+    const char* name;
+};
+
+void PrintTo(const DecoderAgreementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AgreesWithPcxtoppm : public testing::TestWithParam<DecoderAgreementCase> {};
+
+TEST_P(AgreesWithPcxtoppm, PixelForPixel) {
+    const std::string name = GetParam().name;
+    const QImage expected = QImage::fromData(fixture((name + ".ppm").c_str()), "PPM");
+    ASSERT_FALSE(expected.isNull());
+    const QImage read = readPcx(fixture((name + ".pcx").c_str()));
+    ASSERT_FALSE(read.isNull());
+    ASSERT_EQ(read.size(), expected.size());
+    for (int y = 0; y < read.height(); ++y)
+        for (int x = 0; x < read.width(); ++x)
+            ASSERT_EQ(QColor(read.pixel(x, y)).name(), QColor(expected.pixel(x, y)).name())
+                << "at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AgreesWithPcxtoppm,
+                         testing::Values(DecoderAgreementCase{"mono-coloured"},
+                                         DecoderAgreementCase{"mono-white"},
+                                         DecoderAgreementCase{"padded-by-4"},
+                                         DecoderAgreementCase{"padded-by-15"},
+                                         DecoderAgreementCase{"ega-version3"}),
+                         [](const testing::TestParamInfo<DecoderAgreementCase>& param) {
+                             std::string name = param.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// A one-plane picture of width 8 and one line whose pixels are the given bits.
+QByteArray monoPcx(std::uint8_t bits, int version = 5) {
+    QByteArray bytes(128, '\0');
+    bytes[0] = 0x0A;
+    bytes[1] = static_cast<char>(version);
+    bytes[2] = 1;
+    bytes[3] = 1;
+    putWord(bytes, 8, 7);
+    putWord(bytes, 10, 0);
+    bytes[65] = 1;
+    putWord(bytes, 66, 2);
+    bytes.append(static_cast<char>(0xC1)).append(static_cast<char>(bits));
+    bytes.append(static_cast<char>(0xC1)).append('\0');
+    return bytes;
+}
+
+TEST(PcxColours, MonoWithoutHeaderColoursIsBlackAndWhite) {
+    const QImage image = readPcx(monoPcx(0x80, 3));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(1, 0), qRgb(0, 0, 0));
+}
+
+TEST(PcxColours, MonoTakesItsTwoColoursFromTheHeader) {
+    QByteArray bytes = monoPcx(0x80);
+    bytes[16] = 0x12, bytes[17] = 0x34, bytes[18] = 0x56;
+    bytes[19] = static_cast<char>(0xAB), bytes[20] = static_cast<char>(0xCD),
+    bytes[21] = static_cast<char>(0xEF);
+    const QImage image = readPcx(bytes);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(0, 0), qRgb(0xAB, 0xCD, 0xEF));
+    EXPECT_EQ(image.pixel(1, 0), qRgb(0x12, 0x34, 0x56));
+}
+
+// A version-3 picture of four planes, one line of the 16 colours in order, with no header palette.
+QByteArray egaPcx(int version) {
+    QByteArray bytes(128, '\0');
+    bytes[0] = 0x0A;
+    bytes[1] = static_cast<char>(version);
+    bytes[2] = 1;
+    bytes[3] = 1;
+    putWord(bytes, 8, 15);
+    bytes[65] = 4;
+    putWord(bytes, 66, 2);
+    for (int plane = 0; plane < 4; ++plane) {
+        std::uint16_t line = 0;
+        for (int x = 0; x < 16; ++x)
+            if ((x >> plane) & 1)
+                line |= static_cast<std::uint16_t>(0x8000 >> x);
+        for (const int byte : {line >> 8, line & 0xFF}) {
+            bytes.append(static_cast<char>(0xC1));
+            bytes.append(static_cast<char>(byte));
+        }
+    }
+    return bytes;
+}
+
+TEST(PcxColours, VersionThreeSixteenColoursAreTheEgaDefaults) {
+    const QImage image = readPcx(egaPcx(3));
+    ASSERT_FALSE(image.isNull());
+    // pcxtoppm's built-in table differs from the card at these two, so the fixture cannot show them.
+    EXPECT_EQ(image.pixel(1, 0), qRgb(0x00, 0x00, 0xAA)); // blue
+    EXPECT_EQ(image.pixel(6, 0), qRgb(0xAA, 0x55, 0x00)); // brown
+    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(15, 0), qRgb(0xFF, 0xFF, 0xFF));
+    // A later version carries its palette, here all black, and is drawn in it.
+    const QImage withPalette = readPcx(egaPcx(5));
+    ASSERT_FALSE(withPalette.isNull());
+    EXPECT_EQ(withPalette.pixel(15, 0), qRgb(0, 0, 0));
 }
 
 } // namespace

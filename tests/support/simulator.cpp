@@ -189,7 +189,7 @@ std::string Simulator::caFile() {
     return certDir() + "/ca.pem";
 }
 
-Simulator::Simulator(const Scenario& scenario) {
+Simulator::Simulator(const Scenario& scenario, const std::string& timeZone) {
     std::vector<std::string> args = {executable(),
                                      "--http",
                                      std::to_string(httpPort()),
@@ -216,6 +216,18 @@ Simulator::Simulator(const Scenario& scenario) {
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Built before the fork: the child only executes.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (timeZone.empty() || std::string_view(*e).rfind("TZ=", 0) != 0)
+            environment.emplace_back(*e);
+    if (!timeZone.empty())
+        environment.push_back("TZ=" + timeZone);
+    std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t parent = getpid();
     child_ = fork();
     if (child_ == 0) {
@@ -223,7 +235,7 @@ Simulator::Simulator(const Scenario& scenario) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(1);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (child_ < 0) {
@@ -395,6 +407,13 @@ std::vector<OrderState> Simulator::orders() {
         out.push_back(std::move(o));
     }
     return out;
+}
+
+std::optional<long long> Simulator::resetEpoch() {
+    auto j = parse(controlGet("/state"));
+    if (!j || !j->contains("resetEpoch") || !(*j)["resetEpoch"].is_number_integer())
+        return std::nullopt;
+    return (*j)["resetEpoch"].get<long long>();
 }
 
 } // namespace quelbrin::test

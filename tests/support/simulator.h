@@ -81,7 +81,7 @@ struct OrderState {
     std::string number;
     std::string kind; // "bothUnrated", "buyerRated" or "sellerRated" as the scenario made it
     std::string buyerNick;
-    std::string dealTime;    // "YYYY-MM-DD HH:MM:SS", local wall clock at reset minus offset
+    std::string dealTime;    // "YYYY-MM-DD HH:MM:SS", the marketplace's clock (UTC+8) at reset minus offset
     bool hasDealTime = true; // false: the detail page has no confirm-time element
     bool rated = false;      // rated by the seller (by the scenario or through the rating form)
     bool expired = false;    // older than the 15-day rating window
@@ -97,7 +97,8 @@ struct Credentials {
 
 class Simulator {
 public:
-    explicit Simulator(const Scenario& scenario = {});
+    // timeZone, when not empty, is the child's TZ, so the simulator can run on another zone than the test.
+    explicit Simulator(const Scenario& scenario = {}, const std::string& timeZone = {});
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -119,6 +120,8 @@ public:
     std::vector<LoggedRequest> requestLog();
     bool clearLog();
     std::vector<OrderState> orders();
+    // When the orders were last made, in seconds since 1970-01-01 UTC; deal time = this minus offset.
+    std::optional<long long> resetEpoch();
     // The orders of one kind that still wait for the seller's rating, in the simulator's order.
     std::vector<OrderState> openOrders(std::string_view kind);
     bool expireSessions();

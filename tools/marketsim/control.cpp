@@ -74,7 +74,8 @@ void installControlRoutes(httplib::Server& server, Market& m) {
                    {"buyerRated", c.buyerRated},
                    {"sellerRated", c.sellerRated},
                    {"noDealTime", c.noDealTime},
-                   {"resetTime", formatLocalTime(m.shop.resetTime())},
+                   {"resetTime", formatMarketTime(m.shop.resetTime())},
+                   {"resetEpoch", static_cast<long long>(m.shop.resetTime())},
                    {"avatarFormat", m.shop.avatarFormat()}});
     });
 
@@ -99,7 +100,7 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         m.log.clear();
         json(res, {{"ok", true},
                    {"orders", m.shop.orders().size()},
-                   {"resetTime", formatLocalTime(m.shop.resetTime())}});
+                   {"resetTime", formatMarketTime(m.shop.resetTime())}});
     });
 
     server.Post("/faults", [&m](const httplib::Request& req, httplib::Response& res) {
@@ -112,7 +113,8 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         if (!kind || !ms || !status || !after || !count || !bytes || *status < 100 || *status > 599 ||
             static_cast<unsigned long long>(*bytes) > maxHugePageSize) {
             fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
-                      "httpRedirect, verify; ms, status, after, count and bytes whole numbers, bytes at most 256 MB");
+                      "httpRedirect, verify; ms, status, after, count and bytes whole numbers, bytes at most "
+                      "256 MB");
             return;
         }
         FaultRule r;

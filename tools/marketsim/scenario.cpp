@@ -56,11 +56,12 @@ const char* kindName(OrderKind kind) {
     return "";
 }
 
-std::string formatLocalTime(std::time_t t) {
-    std::tm local{};
-    localtime_r(&t, &local);
+std::string formatMarketTime(std::time_t t) {
+    const std::time_t shifted = t + marketUtcOffsetSeconds;
+    std::tm market{};
+    gmtime_r(&shifted, &market);
     char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &market);
     return buf;
 }
 
@@ -134,7 +135,7 @@ std::vector<Order> makeOrders(const ScenarioCounts& counts, std::time_t now) {
     }
 
     for (auto& o : orders)
-        o.dealTime = formatLocalTime(now - static_cast<std::time_t>(o.offsetSeconds));
+        o.dealTime = formatMarketTime(now - static_cast<std::time_t>(o.offsetSeconds));
     std::stable_sort(orders.begin(), orders.end(),
                      [](const Order& a, const Order& b) { return a.offsetSeconds < b.offsetSeconds; });
     return orders;

@@ -15,7 +15,7 @@ struct Order {
     OrderKind kind = OrderKind::bothUnrated;
     std::string buyerNick;
     long long offsetSeconds = 0; // deal time = reset time minus this
-    std::string dealTime;        // local wall clock, "YYYY-MM-DD HH:MM:SS"
+    std::string dealTime;        // the marketplace's clock (UTC+8), "YYYY-MM-DD HH:MM:SS"
     bool hasDealTime = true;     // false: the detail page lacks the confirm-time element
     bool rated = false;          // by the seller
     std::string itemTitle;
@@ -33,7 +33,9 @@ struct ScenarioCounts {
 inline constexpr long long ratingWindowSeconds = 15LL * 86400;
 
 const char* kindName(OrderKind kind);
-std::string formatLocalTime(std::time_t t);
+// The marketplace prints times in China Standard Time, UTC+8 all year, whatever zone it runs in.
+inline constexpr std::time_t marketUtcOffsetSeconds = std::time_t{8} * 3600;
+std::string formatMarketTime(std::time_t t);
 
 // Orders of a scenario, newest deal first; times are read from the clock at now.
 std::vector<Order> makeOrders(const ScenarioCounts& counts, std::time_t now);
