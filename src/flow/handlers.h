@@ -1,10 +1,25 @@
 #pragma once
 // Everything the window's controls and timers hand to the page flow. The wiring table binds each
 // control event to one of these; the flow implements them.
+#include "flow/ports.h"
+
+#include <string>
+#include <vector>
 
 namespace quelbrin {
 
 enum class ListId { bothUnrated, buyerRated };
+
+// Orders to rate, as the window's lists held them when the seller confirmed, in list order.
+struct RatingRequest {
+    struct Order {
+        ListId list;
+        std::string number;
+    };
+    std::vector<Order> orders;
+    RatingResult result = RatingResult::good;
+    std::string comment;
+};
 
 class FlowHandlers {
 public:
@@ -20,6 +35,11 @@ public:
     // Called before the list reacts to the press, so the selection is the one before it.
     virtual void onListRightButtonPressed(ListId list) = 0;
     virtual void onListHeaderClicked(ListId list, int column) = 0;
+    // Rates the orders one after another; returns when the batch is over. Refused while a
+    // collection run or another batch is going.
+    virtual void onRateOrders(const RatingRequest& request) = 0;
+    // The batch stops once the order it is at is done.
+    virtual void onStopRating() = 0;
 };
 
 } // namespace quelbrin

@@ -91,6 +91,19 @@ public:
     std::string pageHtml() const override { return html_; }
     bool pageLoadSucceeded() const override { return loaded_; }
 
+    // The rating forms filled in: the result and comment of each call, in order.
+    std::vector<std::pair<RatingResult, std::string>> fills;
+    // Answers a fill; without it the page holds no form the script knows.
+    std::function<void(RatingResult, const std::string&, std::function<void(FormFill)>)> onFill;
+    void fillRatingForm(RatingResult result, const std::string& comment,
+                        std::function<void(FormFill)> done) override {
+        fills.emplace_back(result, comment);
+        if (onFill)
+            onFill(result, comment, std::move(done));
+        else
+            done(FormFill::unrecognised);
+    }
+
 private:
     std::string address_;
     std::string html_;
@@ -119,9 +132,11 @@ public:
             statusTexts.push_back(text);
     }
     void setWindowCaption(const std::string& text) override { caption = text; }
+    std::map<Button, bool> buttonEnabled; // the latest state of each button set
     void setButtonEnabled(Button button, bool enabled) override {
         if (enabled)
             enabledInOrder.push_back(button);
+        buttonEnabled[button] = enabled;
     }
     void setPictureBytes(const Bytes& bytes) override {
         picture = bytes;

@@ -182,7 +182,7 @@ TEST(Identity, TheAccountPageGivesNickIdAvatarAndTheButtons) {
     EXPECT_EQ(rig.controls.statusTexts, (std::vector<std::string>{"卖家内部ID和旺旺号已获取成功。"}));
     EXPECT_EQ(rig.controls.caption, "掌柜小王");
     EXPECT_EQ(rig.controls.enabledInOrder,
-              (std::vector<Button>{Button::bothUnrated, Button::buyerRated, Button::ratingManager}));
+              (std::vector<Button>{Button::bothUnrated, Button::buyerRated, Button::ratingManager, Button::rateOrders}));
     EXPECT_EQ(rig.controls.periods[Timer::keepAlive], keepAlivePeriod);
 }
 
@@ -194,7 +194,7 @@ TEST(Identity, AFailedAvatarFetchStillCompletesThePickup) {
     EXPECT_TRUE(rig.state.avatarImage.empty());
     EXPECT_TRUE(rig.controls.pictureSet);
     EXPECT_EQ(rig.controls.caption, "nick");
-    EXPECT_EQ(rig.controls.enabledInOrder.size(), 3u);
+    EXPECT_EQ(rig.controls.enabledInOrder.size(), 4u);
 }
 
 TEST(Identity, NoIdentityOnThePageChangesNothingButTheKeepAlive) {

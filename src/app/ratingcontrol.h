@@ -1,0 +1,36 @@
+#pragma once
+// The rating batch as the seller starts and stops it: the button (or the lists' keyboard menu)
+// opens the dialog, the orders selected when it is confirmed go to the flow, and while the batch
+// runs the button and Esc stop it.
+#include "shell/commentbook.h"
+
+#include <QObject>
+#include <QSettings>
+
+namespace quelbrin {
+
+class FlowHandlers;
+class MainWindow;
+struct RatingRequest;
+
+class RatingControl : public QObject {
+    Q_OBJECT
+public:
+    // Lives as long as the window, as its child.
+    RatingControl(MainWindow& window, FlowHandlers& flow);
+
+    void onButtonClicked();
+    // Esc during a batch stops it instead of closing the window.
+    bool takeEscape();
+
+private:
+    // The selected orders of both lists, the both-unrated list first, each from the top.
+    RatingRequest selectedOrders() const;
+
+    MainWindow& window_;
+    FlowHandlers& flow_;
+    QSettings settings_;
+    CommentBook comments_;
+};
+
+} // namespace quelbrin
