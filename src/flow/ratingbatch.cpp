@@ -95,9 +95,8 @@ void RatingBatch::run(const RatingRequest& request) {
     RatingReport report;
     std::vector<bool> done(orders.size(), false); // rated here or elsewhere
     const int total = static_cast<int>(orders.size());
+    pagesOpened_ = 0;
     for (std::size_t i = 0; i < orders.size(); ++i) {
-        if (i > 0)
-            flow_.pump.delayProcessingEvents(pauseBetweenOrders);
         if (state.ratingBatch.stopRequested) {
             addReason(report, stoppedText);
             break;
@@ -160,8 +159,12 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
 
     // A page that failed, or showed no form at all, is asked for once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0)
+        if (pagesOpened_ > 0) {
             flow_.pump.delayProcessingEvents(pauseBetweenOrders);
+            // A stop asked for during the pause ends the batch before this order.
+            if (flow_.state.ratingBatch.stopRequested)
+                return {Outcome::stopped, stoppedText};
+        }
         const Page page = openRatingPage(order.number);
         if (!page.arrived)
             continue;
@@ -231,6 +234,7 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
 
 RatingBatch::Page RatingBatch::openRatingPage(const std::string& number) {
     const int seenBefore = flow_.state.ratingBatch.pagesSeen;
+    ++pagesOpened_;
     flow_.browser.navigate(ratingPageLink(number));
     return awaitPage(seenBefore);
 }

@@ -34,7 +34,7 @@ public:
     static constexpr int waitStep = 20;
     // How long the form script may take to answer.
     static constexpr int fillWaitLimit = 10000;
-    // The marketplace's pace, as in the collection runs.
+    // The marketplace's pace, as in the collection runs: between one page asked for and the next.
     static constexpr int pauseBetweenOrders = 1000;
 
     RatingBatch(FlowContext& flow, OrderRows& bothUnratedList, OrderRows& buyerRatedList);
@@ -72,6 +72,8 @@ private:
     FlowContext& flow_;
     OrderRows& bothUnratedList_;
     OrderRows& buyerRatedList_;
+    // Rating pages asked for so far; each after the first comes after a pause.
+    int pagesOpened_ = 0;
 };
 
 } // namespace quelbrin

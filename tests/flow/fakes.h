@@ -69,6 +69,7 @@ public:
     std::vector<Post> posts;
     bool acceptPosts = true;
     std::function<void(const Post&)> onPost; // lets a test answer a post with a page later
+    std::function<void(const std::string&)> onNavigate; // lets a test answer a navigation later
 
     // A completed load of address showing html, as the browser reports it; loaded false for a
     // failed load or an error status.
@@ -79,7 +80,11 @@ public:
         handlers->onPageLoaded();
     }
 
-    void navigate(const std::string& address) override { navigations.push_back(address); }
+    void navigate(const std::string& address) override {
+        navigations.push_back(address);
+        if (onNavigate)
+            onNavigate(address);
+    }
     bool navigateWithPost(const std::string& address, const Bytes& body,
                           const std::string& headerText) override {
         posts.push_back({address, std::string(body.begin(), body.end()), headerText});
