@@ -155,15 +155,17 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
     rows.setRatingSkipped(row, false);
     if (flow_.state.ratingBatch.submitted.count(order.number) != 0)
         return {Outcome::skipped, unconfirmedText};
-    flow_.controls.setStatusText(messagePart, "正在评价订单号" + order.number);
 
     // A page that failed, or showed no form at all, is asked for once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (pagesOpened_ > 0) {
+        if (pagesOpened_ > 0)
             flow_.pump.delayProcessingEvents(pauseBetweenOrders);
-            // A stop asked for during the pause ends the batch before this order.
+        if (attempt == 0) {
+            // The status still named the order before during the pause: a stop asked for then
+            // ends the batch before this one.
             if (flow_.state.ratingBatch.stopRequested)
                 return {Outcome::stopped, stoppedText};
+            flow_.controls.setStatusText(messagePart, "正在评价订单号" + order.number);
         }
         const Page page = openRatingPage(order.number);
         if (!page.arrived)
