@@ -3,8 +3,8 @@
 #include "flow/handlers.h"
 #include "orders/orderlistview.h"
 #include "shell/mainwindow.h"
-#include "shell/ratingdialog.h"
 #include "shell/rateordersbutton.h"
+#include "shell/ratingdialog.h"
 
 #include <QPointer>
 

@@ -110,7 +110,7 @@ void Browser::fillRatingForm(RatingResult result, const std::string& comment,
     page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [done](const QVariant& answer) {
         const QString text = answer.toString();
         done(text == QLatin1String("submitted") ? FormFill::submitted
-             : text == QLatin1String("noform") ? FormFill::noForm
+             : text == QLatin1String("noform")  ? FormFill::noForm
                                                 : FormFill::unrecognised);
     });
 }

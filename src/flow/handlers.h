@@ -25,9 +25,9 @@ class FlowHandlers {
 public:
     virtual ~FlowHandlers() = default;
 
-    virtual void onPageLoaded() = 0;          // every completed load of mainBrowser
-    virtual void onBothUnratedClicked() = 0;  // collect orders neither side has rated
-    virtual void onBuyerRatedClicked() = 0;   // collect orders the buyer has rated
+    virtual void onPageLoaded() = 0;         // every completed load of mainBrowser
+    virtual void onBothUnratedClicked() = 0; // collect orders neither side has rated
+    virtual void onBuyerRatedClicked() = 0;  // collect orders the buyer has rated
     virtual void onRatingManagerClicked() = 0;
     virtual void onKeepAliveTick() = 0;
     virtual void onDaysLeftTick() = 0;

@@ -198,7 +198,7 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
 }
 
 std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order& order, RatingResult result,
-                                      const std::string& comment) {
+                                                     const std::string& comment) {
     RatingBatchState& batch = flow_.state.ratingBatch;
     const int seenBefore = batch.pagesSeen;
     const FormFill fill = fillForm(result, comment);

@@ -59,7 +59,8 @@ private:
     Step rateOne(const RatingRequest::Order& order, RatingResult result, const std::string& comment);
     // Submits the form of the page now shown and reads the page that answers it; nothing when the
     // page holds no form at all, which counts as a failed load.
-    std::optional<Step> submit(const RatingRequest::Order& order, RatingResult result, const std::string& comment);
+    std::optional<Step> submit(const RatingRequest::Order& order, RatingResult result,
+                               const std::string& comment);
     Page openRatingPage(const std::string& number);
     // The first page loaded after seenBefore, or none within the limit.
     Page awaitPage(int seenBefore);

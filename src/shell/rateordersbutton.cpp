@@ -16,7 +16,8 @@ const char* const stopCaption = "停止";
 } // namespace
 
 RateOrdersButton::RateOrdersButton(QWidget* parent)
-    : QPushButton(QString::fromUtf8(caption), parent), action_(new QAction(QString::fromUtf8(caption), this)) {
+    : QPushButton(QString::fromUtf8(caption), parent),
+      action_(new QAction(QString::fromUtf8(caption), this)) {
     setAutoDefault(false);
     connect(action_, &QAction::triggered, this, [this] { click(); });
     refresh();
@@ -35,7 +36,8 @@ void RateOrdersButton::setRunning(bool running) {
 void RateOrdersButton::serveLists(std::initializer_list<OrderListView*> lists) {
     for (OrderListView* list : lists) {
         lists_.push_back(list);
-        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RateOrdersButton::refresh);
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &RateOrdersButton::refresh);
         // Removed rows leave the selection without always saying so.
         connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &RateOrdersButton::refresh);
         connect(list->model(), &QAbstractItemModel::modelReset, this, &RateOrdersButton::refresh);

@@ -40,10 +40,10 @@ RatingDialog::RatingDialog(int count, CommentBook& comments, QWidget* parent)
     layout->addWidget(countLabel_);
 
     auto* choiceRow = new QHBoxLayout;
-    auto* group = new QButtonGroup(this);
+    choiceGroup_ = new QButtonGroup(this);
     for (const RatingResult result : {RatingResult::good, RatingResult::neutral, RatingResult::bad}) {
         auto* button = new QRadioButton(resultName(result), this);
-        group->addButton(button);
+        choiceGroup_->addButton(button);
         choiceRow->addWidget(button);
         choices_[static_cast<std::size_t>(result)] = button;
     }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <array>
 
+class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -46,6 +47,7 @@ private:
     int count_;
     CommentBook& comments_;
     QLabel* countLabel_;
+    QButtonGroup* choiceGroup_;
     std::array<QRadioButton*, 3> choices_{};
     QComboBox* commentBox_;
     QPushButton* saveButton_;

@@ -56,8 +56,8 @@ std::vector<FormCase> formCases() {
     const char* const none = "";
     return {
         {"usual", usualForm, "submitted", "rateResult", "1", "0", "-1", "rateContent"},
-        {"usualAfterAnotherForm", std::string(searchForm) + usualForm, "submitted", "rateResult", "1", "0", "-1",
-         "rateContent"},
+        {"usualAfterAnotherForm", std::string(searchForm) + usualForm, "submitted", "rateResult", "1", "0",
+         "-1", "rateContent"},
         {"renamedFieldsWithTheWords",
          R"(<form action="/rate" method="post"><span><input type="radio" name="r_83" value="x"> 好评</span>
 <span><input type="radio" name="r_83" value="y"> 中评</span><span><input type="radio" name="r_83" value="z"> 差评</span>
@@ -100,7 +100,8 @@ std::vector<FormCase> formCases() {
 <label><input type="radio" name="r" value="0">中评</label><label><input type="radio" name="r" value="-1">差评</label>
 <textarea name="c"></textarea><button>提交</button></form>)",
          "unrecognised", none, none, none, none, none},
-        {"noFormAtAll", "<h2>该订单不存在</h2>" + std::string(searchForm), "noform", none, none, none, none, none},
+        {"noFormAtAll", "<h2>该订单不存在</h2>" + std::string(searchForm), "noform", none, none, none, none,
+         none},
     };
 }
 
@@ -183,7 +184,9 @@ private Q_SLOTS:
         }
         const std::optional<std::string> body = awaitPost(before);
         QVERIFY(body.has_value());
-        const char* expected = want == RatingResult::good ? c.good : want == RatingResult::neutral ? c.neutral : c.bad;
+        const char* expected = want == RatingResult::good      ? c.good
+                               : want == RatingResult::neutral ? c.neutral
+                                                               : c.bad;
         QCOMPARE(field(*body, QString::fromLatin1(c.resultField)).value_or(QStringLiteral("(none)")),
                  QString::fromLatin1(expected));
         QCOMPARE(field(*body, QString::fromLatin1(c.commentField)).value_or(QStringLiteral("(none)")),
@@ -204,7 +207,8 @@ private Q_SLOTS:
         QFETCH(QString, comment);
         QVERIFY(show(usualForm));
         const std::size_t before = server_.posts().size();
-        QVERIFY(fill(RatingResult::good, comment.toStdString()) == std::optional<FormFill>(FormFill::submitted));
+        QVERIFY(fill(RatingResult::good, comment.toStdString()) ==
+                std::optional<FormFill>(FormFill::submitted));
         const std::optional<std::string> body = awaitPost(before);
         QVERIFY(body.has_value());
         QCOMPARE(field(*body, QStringLiteral("rateContent")).value_or(QStringLiteral("(none)")), comment);

@@ -6,8 +6,8 @@
 #include "market/addresses.h"
 #include "orders/orderlistview.h"
 #include "shell/mainwindow.h"
-#include "shell/ratingdialog.h"
 #include "shell/rateordersbutton.h"
+#include "shell/ratingdialog.h"
 #include "shell/statusstrip.h"
 
 #include <QApplication>
@@ -140,20 +140,22 @@ private:
         for (const LoggedRequest& r : h_->sim().requestLog())
             if (r.method == "POST" && r.path == resultPath)
                 ++posts[r.body.substr(r.body.find("tradeID=") + 8, r.body.find('&', r.body.find("tradeID=")) -
-                                                                        r.body.find("tradeID=") - 8)];
+                                                                       r.body.find("tradeID=") - 8)];
         return posts;
     }
 
     int ratingPageRequests(const std::string& number) {
         int n = 0;
         for (const LoggedRequest& r : h_->sim().requestLog())
-            if (r.scheme == "https" && r.path == ratingPath && r.target.find("tradeID=" + number) != std::string::npos)
+            if (r.scheme == "https" && r.path == ratingPath &&
+                r.target.find("tradeID=" + number) != std::string::npos)
                 ++n;
         return n;
     }
 
     bool listed(const std::string& number) {
-        return h_->list(true).rows().findOrder(number) != -1 || h_->list(false).rows().findOrder(number) != -1;
+        return h_->list(true).rows().findOrder(number) != -1 ||
+               h_->list(false).rows().findOrder(number) != -1;
     }
 
     void freshStart() {
@@ -223,8 +225,10 @@ private Q_SLOTS:
     void theSignInLapsingAtTheThirdOrderStopsTheBatch() {
         freshStart();
         const auto rows = openRows(false, 5);
-        QVERIFY(h_->sim().addFault(
-                    {.route = ratingPath, .kind = FaultKind::expire, .after = 2, .count = 1, .scheme = "https"}) > 0);
+        QVERIFY(
+            h_->sim().addFault(
+                {.route = ratingPath, .kind = FaultKind::expire, .after = 2, .count = 1, .scheme = "https"}) >
+            0);
         select({}, rows);
         DialogDriver driver(keepGoodAndComment(savedComment));
         rate(driver);
@@ -280,15 +284,18 @@ private Q_SLOTS:
     void anUnfamiliarFormStopsTheBatchWithThePageLeftOpen() {
         freshStart();
         const auto rows = openRows(false, 3);
-        QVERIFY(h_->sim().addFault(
-                    {.route = ratingPath, .kind = FaultKind::unfamiliarForm, .after = 1, .count = 1, .scheme = "https"}) >
-                0);
+        QVERIFY(h_->sim().addFault({.route = ratingPath,
+                                    .kind = FaultKind::unfamiliarForm,
+                                    .after = 1,
+                                    .count = 1,
+                                    .scheme = "https"}) > 0);
         select({}, rows);
         DialogDriver driver(keepGoodAndComment(savedComment));
         rate(driver);
         QCOMPARE(h_->statusText(), std::string("已评1单，2单未评：评价页面无法识别，请手动评价"));
         QVERIFY2(h_->address().find("tradeID=" + rows[1]) != std::string::npos, h_->address().c_str());
-        QVERIFY(h_->runScript(QStringLiteral("!!document.querySelector('textarea[name=feedbackText]')")).toBool());
+        QVERIFY(h_->runScript(QStringLiteral("!!document.querySelector('textarea[name=feedbackText]')"))
+                    .toBool());
         const auto orders = simOrders();
         QVERIFY(orders.at(rows[0]).rated);
         QVERIFY(!orders.at(rows[1]).rated && listed(rows[1]));
@@ -348,9 +355,10 @@ private Q_SLOTS:
         QTest::mouseClick(&window().ratingManagerButton(), Qt::LeftButton);
         QVERIFY(h_->waitForAddressContaining("myRate.htm"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            h_->runScript(QStringLiteral("(function(){var c=document.querySelectorAll('.rate-comment');"
-                                         "for(var i=0;i<c.length;i++)if(c[i].textContent==='<b>\"好\"</b>')return true;"
-                                         "return false;})()"))
+            h_->runScript(QStringLiteral(
+                              "(function(){var c=document.querySelectorAll('.rate-comment');"
+                              "for(var i=0;i<c.length;i++)if(c[i].textContent==='<b>\"好\"</b>')return true;"
+                              "return false;})()"))
                 .toBool(),
             true, 10000);
     }
@@ -394,9 +402,9 @@ private Q_SLOTS:
         const double floorB = double(ratingLoads + resultLoads + pauses);
         qInfo("20 orders rated in %lld ms; floor 20 rating-page loads %lld ms + 20 pauses %lld ms = %.0f ms "
               "(ratio %.3f); with 20 result-page loads %lld ms the floor is %.0f ms (ratio %.3f)",
-              static_cast<long long>(batchMs), static_cast<long long>(ratingLoads), static_cast<long long>(pauses),
-              floorA, double(batchMs) / floorA, static_cast<long long>(resultLoads), floorB,
-              double(batchMs) / floorB);
+              static_cast<long long>(batchMs), static_cast<long long>(ratingLoads),
+              static_cast<long long>(pauses), floorA, double(batchMs) / floorA,
+              static_cast<long long>(resultLoads), floorB, double(batchMs) / floorB);
     }
 
     void cleanup() { h_->saveEvidenceIfFailed(); }

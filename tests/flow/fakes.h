@@ -68,7 +68,7 @@ public:
     std::vector<std::string> navigations;
     std::vector<Post> posts;
     bool acceptPosts = true;
-    std::function<void(const Post&)> onPost; // lets a test answer a post with a page later
+    std::function<void(const Post&)> onPost;            // lets a test answer a post with a page later
     std::function<void(const std::string&)> onNavigate; // lets a test answer a navigation later
 
     // A completed load of address showing html, as the browser reports it; loaded false for a

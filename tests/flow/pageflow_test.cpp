@@ -181,8 +181,8 @@ TEST(Identity, TheAccountPageGivesNickIdAvatarAndTheButtons) {
     EXPECT_EQ(rig.controls.picture, rig.state.avatarImage);
     EXPECT_EQ(rig.controls.statusTexts, (std::vector<std::string>{"卖家内部ID和旺旺号已获取成功。"}));
     EXPECT_EQ(rig.controls.caption, "掌柜小王");
-    EXPECT_EQ(rig.controls.enabledInOrder,
-              (std::vector<Button>{Button::bothUnrated, Button::buyerRated, Button::ratingManager, Button::rateOrders}));
+    EXPECT_EQ(rig.controls.enabledInOrder, (std::vector<Button>{Button::bothUnrated, Button::buyerRated,
+                                                                Button::ratingManager, Button::rateOrders}));
     EXPECT_EQ(rig.controls.periods[Timer::keepAlive], keepAlivePeriod);
 }
 

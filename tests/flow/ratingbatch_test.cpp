@@ -54,7 +54,9 @@ struct RatingMarket {
         rig.state.sellerId = "4242";
         rig.browser.onNavigate = [this](const std::string& address) { open(address); };
         rig.browser.onFill = [this](RatingResult result, const std::string& text,
-                                    std::function<void(FormFill)> done) { fill(result, text, std::move(done)); };
+                                    std::function<void(FormFill)> done) {
+            fill(result, text, std::move(done));
+        };
     }
 
     void later(std::function<void()> event) { rig.pump.after(latency, std::move(event)); }
@@ -87,14 +89,15 @@ struct RatingMarket {
                 return rig.browser.load("https://" + std::string(build::signInHost) + "/member/login.jhtml",
                                         "<html><form><input name=TPL_username></form></html>");
             case Shown::verification:
-                return rig.browser.load(secure, "<html><form action=\"/_____tmd_____/verify\"></form></html>");
+                return rig.browser.load(secure,
+                                        "<html><form action=\"/_____tmd_____/verify\"></form></html>");
             case Shown::silent:
                 return;
             }
         });
     }
 
-    void fill(RatingResult result, const std::string& text, std::function<void(FormFill)> done) {
+    void fill(RatingResult result, const std::string& text, const std::function<void(FormFill)>& done) {
         if (currentPage == Shown::unfamiliar)
             return done(FormFill::unrecognised);
         if (currentPage == Shown::noForm)
@@ -140,6 +143,7 @@ RatingRequest listOrders(Rig& rig, int both, int buyer = 0, RatingResult result 
 
 std::vector<std::string> numbers(const OrderRowTable& list) {
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(list.rowCount()));
     for (int row = 0; row < list.rowCount(); ++row)
         out.push_back(list.cellText(row, orderNumberColumn));
     return out;
@@ -172,10 +176,12 @@ TEST(RatingBatch, RatesEverySelectedOrderInListOrderAndTakesOnlyConfirmedRowsOff
     EXPECT_EQ(rig.buyerList.rowCount(), 0);
     EXPECT_EQ(rig.controls.lastStatus(), "已评4单");
     // One pause between orders, the progress ending hidden.
-    EXPECT_EQ(std::count(rig.pump.delays().begin(), rig.pump.delays().end(), RatingBatch::pauseBetweenOrders), 3);
+    EXPECT_EQ(std::count(rig.pump.delays().begin(), rig.pump.delays().end(), RatingBatch::pauseBetweenOrders),
+              3);
     EXPECT_EQ(rig.controls.progress.back(), (std::pair<int, int>{0, 0}));
-    EXPECT_NE(std::find(rig.controls.progress.begin(), rig.controls.progress.end(), std::pair<int, int>{4, 4}),
-              rig.controls.progress.end());
+    EXPECT_NE(
+        std::find(rig.controls.progress.begin(), rig.controls.progress.end(), std::pair<int, int>{4, 4}),
+        rig.controls.progress.end());
     EXPECT_FALSE(rig.state.ratingBatch.running);
     EXPECT_EQ(rig.controls.periods[Timer::keepAlive], keepAlivePeriod);
 }
@@ -283,10 +289,10 @@ TEST_P(BatchStops, AtAPageOnlyTheSellerCanGetPast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, BatchStops,
-    ::testing::Values(StopCase{"signIn", Shown::signIn, "已评2单，3单未评：登录已失效，请在浏览器中重新登录"},
-                      StopCase{"verification", Shown::verification,
-                               "已评2单，3单未评：需要安全验证，请在浏览器中完成验证"},
-                      StopCase{"unfamiliarForm", Shown::unfamiliar, "已评2单，3单未评：评价页面无法识别，请手动评价"}),
+    ::testing::Values(
+        StopCase{"signIn", Shown::signIn, "已评2单，3单未评：登录已失效，请在浏览器中重新登录"},
+        StopCase{"verification", Shown::verification, "已评2单，3单未评：需要安全验证，请在浏览器中完成验证"},
+        StopCase{"unfamiliarForm", Shown::unfamiliar, "已评2单，3单未评：评价页面无法识别，请手动评价"}),
     [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
 
 struct RetryCase {
@@ -317,13 +323,14 @@ TEST_P(FailedLoads, AreRetriedOnceThenTheOrderIsMarkedAndTheBatchGoesOn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, FailedLoads,
-                         ::testing::Values(RetryCase{"failedOnce", {Shown::failed}, 2, true},
-                                           RetryCase{"silentOnce", {Shown::silent}, 2, true},
-                                           RetryCase{"noFormOnce", {Shown::noForm}, 2, true},
-                                           RetryCase{"failedTwice", {Shown::failed, Shown::failed}, 2, false},
-                                           RetryCase{"noFormTwice", {Shown::noForm, Shown::noForm}, 2, false}),
-                         [](const ::testing::TestParamInfo<RetryCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FailedLoads,
+    ::testing::Values(RetryCase{"failedOnce", {Shown::failed}, 2, true},
+                      RetryCase{"silentOnce", {Shown::silent}, 2, true},
+                      RetryCase{"noFormOnce", {Shown::noForm}, 2, true},
+                      RetryCase{"failedTwice", {Shown::failed, Shown::failed}, 2, false},
+                      RetryCase{"noFormTwice", {Shown::noForm, Shown::noForm}, 2, false}),
+    [](const ::testing::TestParamInfo<RetryCase>& p) { return std::string(p.param.name); });
 
 TEST(RatingBatch, ASubmittedFormIsNeverSubmittedAgain) {
     Rig rig;
@@ -365,7 +372,7 @@ TEST(RatingBatch, WhatTheResultPageSaysDecidesTheRow) {
 TEST(RatingBatch, AFormScriptThatNeverAnswersStopsTheBatch) {
     Rig rig;
     RatingMarket market(rig);
-    rig.browser.onFill = [](RatingResult, const std::string&, std::function<void(FormFill)>) {};
+    rig.browser.onFill = [](RatingResult, const std::string&, const std::function<void(FormFill)>&) {};
     rig.flow.onRateOrders(listOrders(rig, 2));
     EXPECT_EQ(opened(rig), (std::vector<std::string>{"1"}));
     EXPECT_EQ(rig.controls.lastStatus(), "已评0单，2单未评：评价页面无法识别，请手动评价");

@@ -486,7 +486,8 @@ TEST_F(SimulatorTest, EachRatingIsRecordedWithResultCommentAndTimeAndShownOnTheM
     const auto elsewhere = openOrder(sim, "buyerRated", 1);
     ASSERT_TRUE(good && bad && elsewhere);
     // <b>"好"</b>, encoded as a browser posts it.
-    client.post(rateResultUrl, "tradeID=" + good->number + "&rateResult=1&rateContent=%3Cb%3E%22%E5%A5%BD%22%3C%2Fb%3E");
+    client.post(rateResultUrl,
+                "tradeID=" + good->number + "&rateResult=1&rateContent=%3Cb%3E%22%E5%A5%BD%22%3C%2Fb%3E");
     client.post(rateResultUrl, "tradeID=" + bad->number + "&rateResult=-1&rateContent=too+slow");
     EXPECT_TRUE(sim.rateOrder(elsewhere->number));
     // A second rating of the same order is refused and changes nothing.
@@ -505,8 +506,10 @@ TEST_F(SimulatorTest, EachRatingIsRecordedWithResultCommentAndTimeAndShownOnTheM
 
     const std::string manager = client.get("https://rate.market.test/myRate.htm").body;
     EXPECT_THAT(manager, HasSubstr("<td>" + good->number + "</td>"));
-    EXPECT_THAT(manager, HasSubstr("<td class=\"rate-result\">好评</td><td class=\"rate-comment\">&lt;b&gt;&quot;好&quot;&lt;/b&gt;</td>"));
-    EXPECT_THAT(manager, HasSubstr("<td class=\"rate-result\">差评</td><td class=\"rate-comment\">too slow</td>"));
+    EXPECT_THAT(manager, HasSubstr("<td class=\"rate-result\">好评</td><td "
+                                   "class=\"rate-comment\">&lt;b&gt;&quot;好&quot;&lt;/b&gt;</td>"));
+    EXPECT_THAT(manager,
+                HasSubstr("<td class=\"rate-result\">差评</td><td class=\"rate-comment\">too slow</td>"));
     EXPECT_THAT(manager, HasSubstr(byNumber[good->number].ratedAt));
 }
 
@@ -515,7 +518,8 @@ TEST_F(SimulatorTest, TheRatingFormIsARealFormAndTheUnfamiliarFaultRedesignsIt) 
     const auto target = openOrder(sim, "bothUnrated");
     ASSERT_TRUE(target);
     const std::string page = "https://rate.market.test/remark_buyer.jhtml?tradeID=" + target->number;
-    ASSERT_GT(sim.addFault({.route = "/remark_buyer.jhtml", .kind = FaultKind::unfamiliarForm, .count = 1}), 0);
+    ASSERT_GT(sim.addFault({.route = "/remark_buyer.jhtml", .kind = FaultKind::unfamiliarForm, .count = 1}),
+              0);
 
     const std::string odd = client.get(page).body;
     EXPECT_THAT(odd, HasSubstr("<textarea name=\"feedbackText\""));
@@ -524,7 +528,8 @@ TEST_F(SimulatorTest, TheRatingFormIsARealFormAndTheUnfamiliarFaultRedesignsIt) 
 
     const std::string usual = client.get(page).body;
     for (const char* part : {"type=\"radio\" name=\"rateResult\" value=\"1\"", ">好评", ">中评", ">差评",
-                             "<textarea name=\"rateContent\"", "<button type=\"submit\"", "action=\"https://rate.market.test/remarkBuyer.htm\""})
+                             "<textarea name=\"rateContent\"", "<button type=\"submit\"",
+                             "action=\"https://rate.market.test/remarkBuyer.htm\""})
         EXPECT_THAT(usual, HasSubstr(part));
 }
 
@@ -533,7 +538,10 @@ TEST_F(SimulatorTest, FaultsHitTheRatingRoutesAndCanBeNarrowedToAScheme) {
     const auto target = openOrder(sim, "bothUnrated");
     ASSERT_TRUE(target);
     const std::string plain = "http://rate.market.test/remark_buyer.jhtml?tradeID=" + target->number;
-    ASSERT_GT(sim.addFault({.route = "/remark_buyer.jhtml", .kind = FaultKind::status, .status = 500, .count = 1,
+    ASSERT_GT(sim.addFault({.route = "/remark_buyer.jhtml",
+                            .kind = FaultKind::status,
+                            .status = 500,
+                            .count = 1,
                             .scheme = "https"}),
               0);
     EXPECT_EQ(client.get(plain).status, 301); // the plain request passes untouched

@@ -3,8 +3,8 @@
 #include "orders/orderlistview.h"
 #include "orders/orderrows.h"
 #include "shell/commentbook.h"
-#include "shell/ratingdialog.h"
 #include "shell/rateordersbutton.h"
+#include "shell/ratingdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +58,8 @@ private:
     std::unique_ptr<QSettings> settings_;
 
     std::unique_ptr<CommentBook> freshBook() {
-        settings_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("quelbrin.conf")), QSettings::IniFormat);
+        settings_ =
+            std::make_unique<QSettings>(dir_.filePath(QStringLiteral("quelbrin.conf")), QSettings::IniFormat);
         return std::make_unique<CommentBook>(*settings_);
     }
 
@@ -233,7 +234,8 @@ private Q_SLOTS:
                     menu->setActiveAction(action);
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), list.mapToGlobal(QPoint(10, 10)));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10),
+                                list.mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(list.viewport(), &event);
         QCOMPARE(offered, (QStringList{QStringLiteral("复制选中的行"), QStringLiteral("批量评价")}));
         QCOMPARE(clicks, 1);

@@ -30,16 +30,16 @@ struct Scenario {
 };
 
 enum class FaultKind {
-    delay,        // answer after ms milliseconds
-    stall,        // never answer (until the next reset)
-    reset,        // close the connection halfway through the body
-    status,       // answer the given status with a short error page
-    empty,        // 200 with an empty body
-    brokenUtf8,   // the usual page with invalid UTF-8 sequences mixed in
-    huge,         // the usual page padded to `bytes`, 10 MB when 0
-    expire,       // end every session before answering (the page redirects to sign-in)
-    httpRedirect, // 302 to the same address over plain http
-    verify,       // from then on every signed-in page is the human-check interstitial until it is passed
+    delay,          // answer after ms milliseconds
+    stall,          // never answer (until the next reset)
+    reset,          // close the connection halfway through the body
+    status,         // answer the given status with a short error page
+    empty,          // 200 with an empty body
+    brokenUtf8,     // the usual page with invalid UTF-8 sequences mixed in
+    huge,           // the usual page padded to `bytes`, 10 MB when 0
+    expire,         // end every session before answering (the page redirects to sign-in)
+    httpRedirect,   // 302 to the same address over plain http
+    verify,         // from then on every signed-in page is the human-check interstitial until it is passed
     unfamiliarForm, // the rating page comes as a redesigned form with field names never seen before
 };
 

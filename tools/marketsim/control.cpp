@@ -46,10 +46,18 @@ Json pairs(const std::vector<std::pair<std::string, std::string>>& list) {
 }
 
 Json orderJson(const Market& m, const Order& o) {
-    return {{"number", o.number},           {"kind", kindName(o.kind)},         {"buyerNick", o.buyerNick},
-            {"dealTime", o.dealTime},       {"hasDealTime", o.hasDealTime},     {"rated", o.rated},
-            {"expired", m.shop.expired(o)}, {"offsetSeconds", o.offsetSeconds}, {"itemTitle", o.itemTitle},
-            {"ratingResult", o.ratingResult}, {"ratingComment", o.ratingComment}, {"ratedAt", o.ratedAt},
+    return {{"number", o.number},
+            {"kind", kindName(o.kind)},
+            {"buyerNick", o.buyerNick},
+            {"dealTime", o.dealTime},
+            {"hasDealTime", o.hasDealTime},
+            {"rated", o.rated},
+            {"expired", m.shop.expired(o)},
+            {"offsetSeconds", o.offsetSeconds},
+            {"itemTitle", o.itemTitle},
+            {"ratingResult", o.ratingResult},
+            {"ratingComment", o.ratingComment},
+            {"ratedAt", o.ratedAt},
             {"ratedThrough", o.ratedThrough}};
 }
 
@@ -113,9 +121,10 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         auto bytes = number(req, "bytes", 0);
         if (!kind || !ms || !status || !after || !count || !bytes || *status < 100 || *status > 599 ||
             static_cast<unsigned long long>(*bytes) > maxHugePageSize) {
-            fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
-                      "httpRedirect, verify, unfamiliarForm; ms, status, after, count and bytes whole numbers, "
-                      "bytes at most 256 MB");
+            fail(res,
+                 "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
+                 "httpRedirect, verify, unfamiliarForm; ms, status, after, count and bytes whole numbers, "
+                 "bytes at most 256 MB");
             return;
         }
         FaultRule r;

@@ -175,9 +175,16 @@ void RequestLog::clear() {
 
 namespace {
 constexpr std::pair<FaultKind, const char*> faultNames[] = {
-    {FaultKind::delay, "delay"},   {FaultKind::stall, "stall"},   {FaultKind::reset, "reset"},
-    {FaultKind::status, "status"}, {FaultKind::empty, "empty"},   {FaultKind::brokenUtf8, "brokenUtf8"},
-    {FaultKind::huge, "huge"},     {FaultKind::expire, "expire"}, {FaultKind::httpRedirect, "httpRedirect"}, {FaultKind::verify, "verify"},
+    {FaultKind::delay, "delay"},
+    {FaultKind::stall, "stall"},
+    {FaultKind::reset, "reset"},
+    {FaultKind::status, "status"},
+    {FaultKind::empty, "empty"},
+    {FaultKind::brokenUtf8, "brokenUtf8"},
+    {FaultKind::huge, "huge"},
+    {FaultKind::expire, "expire"},
+    {FaultKind::httpRedirect, "httpRedirect"},
+    {FaultKind::verify, "verify"},
     {FaultKind::unfamiliarForm, "unfamiliarForm"},
 };
 } // namespace
@@ -221,8 +228,8 @@ std::optional<FaultRule> FaultTable::hit(std::string_view scheme, std::string_vi
             r.route.empty() || r.route == path ||
             (r.route.back() == '*' &&
              path.substr(0, r.route.size() - 1) == std::string_view(r.route).substr(0, r.route.size() - 1));
-        if (!routeMatches || (!r.host.empty() && r.host != host) || (!r.method.empty() && r.method != method) ||
-            (!r.scheme.empty() && r.scheme != scheme))
+        if (!routeMatches || (!r.host.empty() && r.host != host) ||
+            (!r.method.empty() && r.method != method) || (!r.scheme.empty() && r.scheme != scheme))
             continue;
         ++r.seen;
         if (r.seen <= r.after || (r.count > 0 && r.applied >= r.count))
