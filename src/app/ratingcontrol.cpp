@@ -6,6 +6,7 @@
 #include "shell/rateordersbutton.h"
 #include "shell/ratingdialog.h"
 
+#include <QEvent>
 #include <QPointer>
 
 namespace quelbrin {
@@ -15,6 +16,13 @@ RatingControl::RatingControl(MainWindow& window, FlowHandlers& flow)
       settings_(QStringLiteral("Quelbrin"), QStringLiteral("Quelbrin")), comments_(settings_) {
     connect(&window.rateOrdersButton(), &QPushButton::clicked, this, &RatingControl::onButtonClicked);
     window.setEscapeHandler([this] { return takeEscape(); });
+    window.installEventFilter(this);
+}
+
+bool RatingControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Close && window_.rateOrdersButton().running())
+        flow_.onStopRating();
+    return QObject::eventFilter(watched, event);
 }
 
 RatingRequest RatingControl::selectedOrders() const {

@@ -23,6 +23,10 @@ public:
     // Esc during a batch stops it instead of closing the window.
     bool takeEscape();
 
+protected:
+    // A window closed during a batch stops it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The selected orders of both lists, the both-unrated list first, each from the top.
     RatingRequest selectedOrders() const;

@@ -54,10 +54,11 @@ RatingPageAnswer classifyRatingPage(std::string_view address, std::string_view h
     }
     if (!loaded)
         return answer(Kind::failed);
+    const std::string title = readPageTitle(html).value_or(std::string());
+    // The success title is the marketplace's word wherever it sends the seller after the form.
+    if (title == ratingSuccessTitle)
+        return answer(Kind::success, title);
     if (isResultPage(address)) {
-        const std::string title = readPageTitle(html).value_or(std::string());
-        if (title == ratingSuccessTitle)
-            return answer(Kind::success, title);
         if (saysAlreadyRated(html))
             return answer(Kind::alreadyRated, title);
         if (barrierOf(address, html) == Barrier::verification)

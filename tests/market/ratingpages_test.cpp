@@ -70,8 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"resultRefused", resultPage, titled("评价失败 - 已超过评价期限"), true, Kind::refused,
              "评价失败 - 已超过评价期限"},
         Case{"resultFailed", resultPage, titled(std::string(ratingSuccessTitle)), false, Kind::failed, ""},
-        Case{"resultAddressWithMoreIsNotTheResult", resultPage + "x", titled(std::string(ratingSuccessTitle)),
-             true, Kind::form, ""}),
+        Case{"successTitleAtAnotherAddress", resultPage + "x", titled(std::string(ratingSuccessTitle)), true,
+             Kind::success, std::string(ratingSuccessTitle)},
+        Case{"refusalTitleOutsideTheResultAddressIsNoResult", resultPage + "x",
+             titled("评价失败 - 已超过评价期限"), true, Kind::form, ""}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 } // namespace
