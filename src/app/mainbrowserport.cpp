@@ -24,6 +24,11 @@ bool MainBrowserPort::pageLoadSucceeded() const {
     return browser_.pageLoadSucceeded();
 }
 
+void MainBrowserPort::fillRatingForm(RatingResult result, const std::string& comment,
+                                     std::function<void(FormFill)> done) {
+    browser_.fillRatingForm(result, comment, std::move(done));
+}
+
 std::string MainBrowserPort::pageHtml() const {
     state_.currentDocument = browser_.documentObject();
     return state_.currentDocument ? state_.currentDocument->html : std::string();

@@ -18,6 +18,8 @@ public:
     std::string currentAddress() const override;
     std::string pageHtml() const override;
     bool pageLoadSucceeded() const override;
+    void fillRatingForm(RatingResult result, const std::string& comment,
+                        std::function<void(FormFill)> done) override;
 
 private:
     Browser& browser_;

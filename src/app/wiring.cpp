@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/ratingcontrol.h"
 #include "browser/browser.h"
 #include "flow/handlers.h"
 #include "orders/orderlistview.h"
@@ -22,6 +23,8 @@ void wireMainWindow(MainWindow& window, FlowHandlers& flow, PopupRouter& popups)
                      [&flow] { flow.onBuyerRatedClicked(); });
     QObject::connect(&window.ratingManagerButton(), &QPushButton::clicked, &window,
                      [&flow] { flow.onRatingManagerClicked(); });
+
+    new RatingControl(window, flow); // the window owns it
 
     QObject::connect(&window.keepAliveTimer(), &PeriodTimer::tick, &window,
                      [&flow] { flow.onKeepAliveTick(); });

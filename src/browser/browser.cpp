@@ -99,6 +99,22 @@ bool Browser::pageLoadSucceeded() const {
     return document && document->loaded;
 }
 
+void Browser::fillRatingForm(RatingResult result, const std::string& comment,
+                             std::function<void(FormFill)> done) {
+    const QString choice = result == RatingResult::good      ? QStringLiteral("good")
+                           : result == RatingResult::neutral ? QStringLiteral("neutral")
+                                                             : QStringLiteral("bad");
+    const QString script = pagescripts::fillRatingForm(
+        choice, QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size())));
+    // Apart from the page's own scripts, which share the document but not our variables.
+    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [done](const QVariant& answer) {
+        const QString text = answer.toString();
+        done(text == QLatin1String("submitted") ? FormFill::submitted
+             : text == QLatin1String("noform")  ? FormFill::noForm
+                                                : FormFill::unrecognised);
+    });
+}
+
 std::string Browser::newWindowAddress() const {
     if (inNewWindowRequest_ && !requestedWindowUrl_.isEmpty())
         return toStd(requestedWindowUrl_);

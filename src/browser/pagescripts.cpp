@@ -45,4 +45,97 @@ QString rootOuterHtml() {
 })())JS");
 }
 
+QString scriptStringLiteral(const QString& text) {
+    QString literal = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x20 && unit < 0x7f && unit != u'"' && unit != u'\\')
+            literal += c;
+        else
+            literal += QStringLiteral("\\u%1").arg(unsigned(unit), 4, 16, QLatin1Char('0'));
+    }
+    return literal + u'"';
+}
+
+QString fillRatingForm(const QString& result, const QString& comment) {
+    // The rating form is found by what it is, not by names or ids, which change with every redesign:
+    // a form holding exactly one group of three radio buttons that read 好评, 中评 and 差评 (or,
+    // when none of them has words, carry the values 1, 0 and -1), exactly one text area that takes
+    // input, and exactly one submit button shown. Anything less certain changes nothing.
+    return QStringLiteral(R"JS((function (want, comment) {
+  var words = {good: '好评', neutral: '中评', bad: '差评'};
+  var codes = {'1': 'good', '0': 'neutral', '-1': 'bad'};
+  function shown(el) { return el.getClientRects().length > 0; }
+  function choiceText(input) {
+    var parts = [];
+    if (input.labels) for (var i = 0; i < input.labels.length; i++) parts.push(input.labels[i].textContent);
+    var next = input.nextSibling;
+    if (next && next.nodeType === 3) parts.push(next.data);
+    parts.push(input.getAttribute('title') || '', input.getAttribute('aria-label') || '');
+    return parts.join(' ');
+  }
+  function wordOf(input) {
+    var text = choiceText(input), found = null, n = 0;
+    for (var k in words) if (text.indexOf(words[k]) !== -1) { found = k; n++; }
+    return n === 1 ? found : (n === 0 ? null : 'several');
+  }
+  function resultGroups(form) {
+    var groups = {}, names = [], out = [];
+    for (var i = 0; i < form.elements.length; i++) {
+      var el = form.elements[i];
+      if (el.tagName !== 'INPUT' || el.type !== 'radio' || !el.name) continue;
+      if (!groups[el.name]) { groups[el.name] = []; names.push(el.name); }
+      groups[el.name].push(el);
+    }
+    names.forEach(function (name) {
+      var radios = groups[name];
+      if (radios.length !== 3) return;
+      var byWord = {}, byCode = {}, worded = 0, clear = true;
+      radios.forEach(function (r) {
+        var w = wordOf(r);
+        if (w === 'several' || r.disabled) clear = false;
+        else if (w) { if (byWord[w]) clear = false; byWord[w] = r; worded++; }
+        var c = codes[r.value];
+        if (c) byCode[c] = r;
+      });
+      if (!clear) return;
+      if (worded === 3) out.push(byWord);
+      else if (worded === 0 && byCode.good && byCode.neutral && byCode.bad) out.push(byCode);
+    });
+    return out;
+  }
+  var found = [];
+  for (var f = 0; f < document.forms.length; f++) {
+    var form = document.forms[f], areas = [], submits = [];
+    for (var i = 0; i < form.elements.length; i++) {
+      var el = form.elements[i];
+      if (el.tagName === 'TEXTAREA' && !el.disabled && !el.readOnly && shown(el)) areas.push(el);
+      var submitter = (el.tagName === 'BUTTON' && el.type === 'submit') ||
+                      (el.tagName === 'INPUT' && (el.type === 'submit' || el.type === 'image'));
+      if (submitter && !el.disabled && shown(el)) submits.push(el);
+    }
+    var groups = resultGroups(form);
+    if (groups.length === 1 && areas.length === 1 && submits.length === 1)
+      found.push({choice: groups[0][want], area: areas[0], submit: submits[0]});
+  }
+  if (found.length !== 1)
+    return document.querySelector('input[type=radio], textarea') ? 'unrecognised' : 'noform';
+  var target = found[0];
+  target.choice.click();
+  if (!target.choice.checked) {
+    target.choice.checked = true;
+    target.choice.dispatchEvent(new Event('change', {bubbles: true}));
+  }
+  target.area.focus();
+  target.area.value = comment;
+  target.area.dispatchEvent(new Event('input', {bubbles: true}));
+  target.area.dispatchEvent(new Event('change', {bubbles: true}));
+  var lf = function (s) { return s.replace(/\r\n?/g, '\n'); };
+  if (!target.choice.checked || lf(target.area.value) !== lf(comment)) return 'unrecognised';
+  target.submit.click();
+  return 'submitted';
+})(%1, %2))JS")
+        .arg(scriptStringLiteral(result), scriptStringLiteral(comment));
+}
+
 } // namespace quelbrin::pagescripts

@@ -9,6 +9,20 @@
 
 namespace quelbrin {
 
+// A rating batch and the pages the main browser loaded while it ran.
+struct RatingBatchState {
+    bool running = false;
+    bool stopRequested = false;
+    // Pages loaded so far; the batch waits for this to move past the page it asked for.
+    int pagesSeen = 0;
+    // The latest of them, as it stood when its load completed.
+    std::string pageAddress;
+    std::string pageHtml;
+    bool pageLoaded = false;
+    // Every order whose form was ever submitted: none is submitted a second time.
+    std::set<std::string> submitted;
+};
+
 // The page-flow half of the application's global record; touched on the UI thread alone.
 struct FlowState {
     int firstLoad = 0;
@@ -35,6 +49,7 @@ struct FlowState {
     // Orders last seen with under a day left (true) or more (false), and those already announced.
     std::map<std::string, bool> underLastDay;
     std::set<std::string> lastDayAnnounced;
+    RatingBatchState ratingBatch;
 };
 
 } // namespace quelbrin

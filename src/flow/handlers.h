@@ -1,18 +1,33 @@
 #pragma once
 // Everything the window's controls and timers hand to the page flow. The wiring table binds each
 // control event to one of these; the flow implements them.
+#include "flow/ports.h"
+
+#include <string>
+#include <vector>
 
 namespace quelbrin {
 
 enum class ListId { bothUnrated, buyerRated };
 
+// Orders to rate, as the window's lists held them when the seller confirmed, in list order.
+struct RatingRequest {
+    struct Order {
+        ListId list;
+        std::string number;
+    };
+    std::vector<Order> orders;
+    RatingResult result = RatingResult::good;
+    std::string comment;
+};
+
 class FlowHandlers {
 public:
     virtual ~FlowHandlers() = default;
 
-    virtual void onPageLoaded() = 0;          // every completed load of mainBrowser
-    virtual void onBothUnratedClicked() = 0;  // collect orders neither side has rated
-    virtual void onBuyerRatedClicked() = 0;   // collect orders the buyer has rated
+    virtual void onPageLoaded() = 0;         // every completed load of mainBrowser
+    virtual void onBothUnratedClicked() = 0; // collect orders neither side has rated
+    virtual void onBuyerRatedClicked() = 0;  // collect orders the buyer has rated
     virtual void onRatingManagerClicked() = 0;
     virtual void onKeepAliveTick() = 0;
     virtual void onDaysLeftTick() = 0;
@@ -20,6 +35,11 @@ public:
     // Called before the list reacts to the press, so the selection is the one before it.
     virtual void onListRightButtonPressed(ListId list) = 0;
     virtual void onListHeaderClicked(ListId list, int column) = 0;
+    // Rates the orders one after another; returns when the batch is over. Refused while a
+    // collection run or another batch is going.
+    virtual void onRateOrders(const RatingRequest& request) = 0;
+    // The batch stops once the order it is at is done.
+    virtual void onStopRating() = 0;
 };
 
 } // namespace quelbrin

@@ -22,6 +22,7 @@ bool pickUpSellerIdentity(FlowContext& flow, const std::string& accountPage) {
     flow.controls.setButtonEnabled(Button::bothUnrated, true);
     flow.controls.setButtonEnabled(Button::buyerRated, true);
     flow.controls.setButtonEnabled(Button::ratingManager, true);
+    flow.controls.setButtonEnabled(Button::rateOrders, true);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "flow/collectionrun.h"
 #include "flow/identity.h"
 #include "flow/lastday.h"
+#include "flow/ratingbatch.h"
 #include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/answers.h"
@@ -31,8 +32,10 @@ void PageFlow::onPageLoaded() {
                 flow_.recorder->identityPickedUp();
         }
         // A run stopped it and restarts it at its end; a tick now would move the browser mid-run.
-        if (!state.collectionRunning)
+        if (!state.collectionRunning && !state.ratingBatch.running)
             flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
+    } else if (state.ratingBatch.running) {
+        noteBatchPage();
     } else if ((state.firstLoad == 1 || state.signInLapsed) && key == soldOrdersKey()) {
         // After signing in again the identity is read anew, as after the first sign-in.
         state.firstLoad = 0;
@@ -49,6 +52,15 @@ void PageFlow::onPageLoaded() {
     } else if (!state.collectionRunning && !state.sellerId.empty()) {
         watchSignIn();
     }
+}
+
+void PageFlow::noteBatchPage() {
+    // Every page the batch's navigations bring, sign-in and result pages included, is the batch's.
+    RatingBatchState& batch = flow_.state.ratingBatch;
+    batch.pageAddress = flow_.browser.currentAddress();
+    batch.pageHtml = flow_.browser.pageHtml();
+    batch.pageLoaded = flow_.browser.pageLoadSucceeded();
+    ++batch.pagesSeen;
 }
 
 void PageFlow::watchSignIn() {
@@ -106,8 +118,23 @@ void PageFlow::onBuyerRatedClicked() {
 }
 
 void PageFlow::collect(QueryKind kind) {
+    // A run and a rating batch both steer the browser; neither starts while the other goes.
+    if (flow_.state.collectionRunning || flow_.state.ratingBatch.running)
+        return;
+    flow_.controls.setButtonEnabled(Button::rateOrders, false);
     CollectionRun(flow_, kind, kind == QueryKind::bothUnrated ? bothUnratedList_ : buyerRatedList_).run();
+    flow_.controls.setButtonEnabled(Button::rateOrders, true);
     showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
+}
+
+void PageFlow::onRateOrders(const RatingRequest& request) {
+    RatingBatch(flow_, bothUnratedList_, buyerRatedList_).run(request);
+    showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
+}
+
+void PageFlow::onStopRating() {
+    if (flow_.state.ratingBatch.running)
+        flow_.state.ratingBatch.stopRequested = true;
 }
 
 void PageFlow::onRatingManagerClicked() {
@@ -136,6 +163,9 @@ void PageFlow::onListHeaderClicked(ListId list, int column) {
 }
 
 void PageFlow::openRatingForSelection(ListId list) {
+    // The batch has the browser; a page opened now would be taken for the batch's.
+    if (flow_.state.ratingBatch.running)
+        return;
     OrderRows& rows = listOf(list);
     const int row = rows.selectedRow();
     if (row == -1)

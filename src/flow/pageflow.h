@@ -30,6 +30,8 @@ public:
     void onListDoubleClicked(ListId list) override;
     void onListRightButtonPressed(ListId list) override;
     void onListHeaderClicked(ListId list, int column) override;
+    void onRateOrders(const RatingRequest& request) override;
+    void onStopRating() override;
 
     void openRatingForSelection(ListId list);
     void copySelectedOrderNumber(ListId list);
@@ -42,6 +44,7 @@ private:
     bool answersQuery() const;
     void collect(QueryKind kind);
     void watchSignIn();
+    void noteBatchPage();
 
     FlowContext flow_;
     OrderRows& bothUnratedList_;

@@ -3,11 +3,18 @@
 // and against the real window, browser and network in the program.
 #include "fetch/bytes.h"
 
+#include <functional>
 #include <string>
 
 namespace quelbrin {
 
 class OrderRows;
+
+// What the seller gives the buyer on the rating form.
+enum class RatingResult { good, neutral, bad };
+// What the form script made of the page: it submitted the form, or found no rating form at all,
+// or found form controls it cannot tell apart for certain.
+enum class FormFill { submitted, noForm, unrecognised };
 
 class BrowserPort {
 public:
@@ -24,9 +31,15 @@ public:
     // Inside a page-loaded handler: false when the load failed (an engine error page) or the server
     // answered an error status.
     virtual bool pageLoadSucceeded() const = 0;
+    // Fills the page's rating form with the result and the comment and submits it. done gets the
+    // answer later, or never when the page went away first.
+    virtual void fillRatingForm(RatingResult result, const std::string& comment,
+                                std::function<void(FormFill)> done) = 0;
 };
 
-enum class Button { bothUnrated, buyerRated, ratingManager };
+// rateOrders: enabling it says an identity is there and no run is going; the window adds that rows
+// must be selected.
+enum class Button { bothUnrated, buyerRated, ratingManager, rateOrders };
 enum class Timer { keepAlive, daysLeft };
 
 class ControlsPort {

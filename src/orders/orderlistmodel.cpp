@@ -3,6 +3,8 @@
 #include "orders/daysleft.h"
 #include "orders/rowtext.h"
 #include "orders/urgencydelegate.h"
+#include <QApplication>
+#include <QStyle>
 #include <QTextDocument>
 #include <vector>
 
@@ -26,6 +28,11 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !hasRow(index.row()))
         return {};
     // The fixed column widths cut long order numbers and deal times; the tip shows them whole.
+    const bool skippedMark = index.column() == orderNumberColumn && table_.ratingSkipped(index.row());
+    if (role == Qt::DecorationRole && skippedMark)
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    if (role == Qt::ToolTipRole && skippedMark)
+        return QString::fromUtf8(ratingSkippedTip.data(), static_cast<qsizetype>(ratingSkippedTip.size()));
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const QString text = QString::fromUtf8(shownCellText(table_, index.row(), index.column()));
         // Cells come from pages. Cells are drawn as plain text, but a tip that looks like markup is
@@ -133,6 +140,18 @@ void OrderListModel::setDealTimeUnread(int row, bool unread) {
 
 bool OrderListModel::dealTimeUnread(int row) const {
     return table_.dealTimeUnread(row);
+}
+
+void OrderListModel::setRatingSkipped(int row, bool skipped) {
+    if (!hasRow(row) || table_.ratingSkipped(row) == skipped)
+        return;
+    table_.setRatingSkipped(row, skipped);
+    const QModelIndex cell = index(row, orderNumberColumn);
+    Q_EMIT dataChanged(cell, cell, {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+bool OrderListModel::ratingSkipped(int row) const {
+    return table_.ratingSkipped(row);
 }
 
 int OrderListModel::selectedRow() const {

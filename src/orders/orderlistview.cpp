@@ -110,6 +110,10 @@ bool OrderListView::copySelectedRows() {
     return true;
 }
 
+void OrderListView::addMenuAction(QAction* action) {
+    menuActions_.push_back(action);
+}
+
 void OrderListView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copySelectedRows();
@@ -130,6 +134,8 @@ void OrderListView::contextMenuEvent(QContextMenuEvent* event) {
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(!selectedRowsInOrder().empty());
     connect(copy, &QAction::triggered, this, &OrderListView::copySelectedRows);
+    for (QAction* action : menuActions_)
+        menu.addAction(action);
     menu.exec(event->globalPos());
 }
 

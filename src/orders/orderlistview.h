@@ -8,6 +8,8 @@
 #include <array>
 #include <vector>
 
+class QAction;
+
 namespace quelbrin {
 
 class OrderListModel;
@@ -27,6 +29,8 @@ public:
     std::vector<int> selectedRowsInOrder() const;
     // Puts the selected rows on the clipboard with a header line; false when none is selected.
     bool copySelectedRows();
+    // A command of the window's own, offered in the keyboard's context menu after the copy.
+    void addMenuAction(QAction* action);
 
 Q_SIGNALS:
     void rowDoubleClicked();
@@ -44,6 +48,7 @@ protected:
 
 private:
     OrderListModel* model_;
+    std::vector<QAction*> menuActions_;
 };
 
 } // namespace quelbrin

@@ -17,6 +17,8 @@ enum OrderColumn : int {
 inline constexpr int orderColumnCount = 4;
 // What the days-left cell shows for a row whose deal time could not be read.
 inline constexpr std::string_view dealTimeUnreadText = "未取到";
+// The tip of an order number a rating batch had to leave unrated.
+inline constexpr std::string_view ratingSkippedTip = "批量评价未完成，请重试或手动评价";
 
 // The row operations of an order list. Rows count from 0 at the top; -1 is no row.
 // Reading a cell that does not exist gives the empty text; writing or deleting one changes nothing.
@@ -38,6 +40,9 @@ public:
     // A row whose detail page could not be read, shown apart from one whose page has no deal time.
     virtual void setDealTimeUnread(int row, bool unread) = 0;
     virtual bool dealTimeUnread(int row) const = 0;
+    // A row a rating batch had to leave unrated, marked so the seller sees which ones.
+    virtual void setRatingSkipped(int row, bool skipped) = 0;
+    virtual bool ratingSkipped(int row) const = 0;
     // The days-left cell together with the figure its text was formatted from; writing the cell
     // with setCellText drops the figure, so a figure never outlives its text.
     virtual void setDaysLeft(int row, const std::string& text, std::optional<double> days) = 0;

@@ -115,6 +115,17 @@ bool OrderRowTable::dealTimeUnread(int row) const {
     return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].dealTimeUnread;
 }
 
+void OrderRowTable::setRatingSkipped(int row, bool skipped) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    rows_[static_cast<std::size_t>(row)].ratingSkipped = skipped;
+}
+
+bool OrderRowTable::ratingSkipped(int row) const {
+    return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].ratingSkipped;
+}
+
 void OrderRowTable::setRowValue(int row, std::int32_t value) {
     if (row < 0 || row >= rowCount()) {
         return;

@@ -16,6 +16,7 @@ struct OrderRow {
     std::string dealTimeText;
     std::string daysLeftText;
     bool dealTimeUnread = false;
+    bool ratingSkipped = false;
     std::optional<double> daysLeft; // the figure daysLeftText was formatted from
     std::int32_t rowValue = 0;      // scratch space of the deal-time sort
 };
@@ -31,6 +32,8 @@ public:
     int selectedRow() const override { return selected_; }
     void setDealTimeUnread(int row, bool unread) override;
     bool dealTimeUnread(int row) const override;
+    void setRatingSkipped(int row, bool skipped) override;
+    bool ratingSkipped(int row) const override;
     void setDaysLeft(int row, const std::string& text, std::optional<double> days) override;
     std::optional<double> daysLeft(int row) const override;
     void setRowValue(int row, std::int32_t value) override;

@@ -5,6 +5,7 @@
 #include "shell/avatarpicture.h"
 #include "shell/outerframe.h"
 #include "shell/periodtimer.h"
+#include "shell/rateordersbutton.h"
 #include "shell/shapebox.h"
 #include "shell/statusstrip.h"
 
@@ -36,13 +37,19 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const std::string& startAddre
     applyFixedFrameFlags(this);
     frame_ = new OuterFrame(this, outerSize);
     // A window shortcut, so a control that takes Esc for itself still gets it first.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (!escapeHandler_ || !escapeHandler_())
+            close();
+    });
 
     controlPanel_ = new ShapeBox(this);
     controlPanel_->setGeometry(0, 0, 1262, 198);
 
     daysLeftTimer_ = new PeriodTimer(this);
     ratingManagerButton_ = makeButton("评价管理", this, {40, 200, 80, 32});
+    // Just below the rating manager, the same size.
+    rateOrdersButton_ = new RateOrdersButton(this);
+    rateOrdersButton_->setGeometry(40, 236, 80, 32);
     avatarPicture_ = new AvatarPicture(controlPanel_);
     avatarPicture_->setGeometry(40, 16, 80, 80);
     buyerRatedList_ =
@@ -61,7 +68,8 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const std::string& startAddre
     for (QWidget* focusable :
          std::initializer_list<QWidget*>{bothUnratedList_, buyerRatedList_, mainBrowser_})
         focusable->setFocusPolicy(Qt::StrongFocus);
-    stackTopDown({ratingManagerButton_, statusBar_, controlPanel_, mainBrowser_});
+    stackTopDown({ratingManagerButton_, rateOrdersButton_, statusBar_, controlPanel_, mainBrowser_});
+    rateOrdersButton_->serveLists({bothUnratedList_, buyerRatedList_});
     stackTopDown({avatarPicture_, buyerRatedList_, bothUnratedList_, buyerRatedButton_, bothUnratedButton_});
     dockStatusBar();
 

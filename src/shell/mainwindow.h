@@ -1,8 +1,9 @@
 #pragma once
 // The window the program opens: a control strip with the seller's picture, the two collect buttons
-// and the two order lists over the upper part of the main browser, a button below the strip, and
+// and the two order lists over the upper part of the main browser, two buttons below the strip, and
 // the status bar along the bottom. Earlier controls lie on top of later ones where they overlap.
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class QPushButton;
@@ -15,6 +16,7 @@ class Browser;
 class OrderListView;
 class OuterFrame;
 class PeriodTimer;
+class RateOrdersButton;
 class ShapeBox;
 class StatusStrip;
 
@@ -29,6 +31,7 @@ public:
 
     PeriodTimer& daysLeftTimer() const { return *daysLeftTimer_; }
     QPushButton& ratingManagerButton() const { return *ratingManagerButton_; }
+    RateOrdersButton& rateOrdersButton() const { return *rateOrdersButton_; }
     AvatarPicture& avatarPicture() const { return *avatarPicture_; }
     OrderListView& buyerRatedList() const { return *buyerRatedList_; }
     OrderListView& bothUnratedList() const { return *bothUnratedList_; }
@@ -39,6 +42,9 @@ public:
     ShapeBox& controlPanel() const { return *controlPanel_; }
     Browser& mainBrowser() const { return *mainBrowser_; }
 
+    // Esc closes the window unless handler, asked first, takes the key.
+    void setEscapeHandler(std::function<bool()> handler) { escapeHandler_ = std::move(handler); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -47,6 +53,7 @@ private:
 
     PeriodTimer* daysLeftTimer_;
     QPushButton* ratingManagerButton_;
+    RateOrdersButton* rateOrdersButton_;
     AvatarPicture* avatarPicture_;
     OrderListView* buyerRatedList_;
     OrderListView* bothUnratedList_;
@@ -57,6 +64,7 @@ private:
     ShapeBox* controlPanel_;
     Browser* mainBrowser_;
     OuterFrame* frame_;
+    std::function<bool()> escapeHandler_;
 };
 
 } // namespace quelbrin

@@ -4,6 +4,7 @@
 #include "shell/desktopnotifier.h"
 #include "shell/mainwindow.h"
 #include "shell/periodtimer.h"
+#include "shell/rateordersbutton.h"
 #include "shell/statusstrip.h"
 
 #include <QApplication>
@@ -44,6 +45,9 @@ void WindowControls::setButtonEnabled(Button button, bool enabled) {
         break;
     case Button::ratingManager:
         window_.ratingManagerButton().setEnabled(enabled);
+        break;
+    case Button::rateOrders:
+        window_.rateOrdersButton().setAllowed(enabled);
         break;
     }
 }

@@ -26,6 +26,11 @@ public:
         calls_.append(named("onListHeaderClicked", list) + QStringLiteral(" %1").arg(column));
     }
 
+    void onRateOrders(const RatingRequest& request) override {
+        calls_.append(QStringLiteral("onRateOrders %1").arg(request.orders.size()));
+    }
+    void onStopRating() override { calls_.append(QStringLiteral("onStopRating")); }
+
     static FlowFactory factory(QStringList& calls) {
         return [&calls](const ShellParts&) { return std::make_unique<RecordingFlow>(calls); };
     }

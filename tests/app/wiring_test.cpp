@@ -10,9 +10,15 @@
 #include "shell/periodtimer.h"
 #include "shell/popuprouter.h"
 #include "shell/popupwindow.h"
+#include "shell/rateordersbutton.h"
+#include "shell/ratingdialog.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +36,9 @@ private:
     std::unique_ptr<Session> session_;
 
 private Q_SLOTS:
+    // The saved comments the dialog reads are Qt's test settings, not the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void init() {
         calls_.clear();
         session_ = std::make_unique<Session>(test::RecordingFlow::factory(calls_));
@@ -111,6 +120,50 @@ private Q_SLOTS:
         session_->mainWindow().daysLeftTimer().setPeriod(0);
         for (const QString& other : calls_)
             QCOMPARE(other, call);
+    }
+
+    void theBatchButtonSendsTheOrdersSelectedWhenTheDialogIsConfirmed() {
+        MainWindow& w = session_->mainWindow();
+        for (OrderListView* list : {&w.bothUnratedList(), &w.buyerRatedList()})
+            for (const char* number : {"11", "12", "13"})
+                list->rows().insertOrder(list->rows().rowCount(), number);
+        w.rateOrdersButton().setAllowed(true);
+        w.bothUnratedList().selectionModel()->select(w.bothUnratedList().model()->index(0, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QString count;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<RatingDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            answer.stop();
+            count = dialog->countLabel().text();
+            // Selected while the dialog was up: taken too, as the orders stand at OK.
+            w.buyerRatedList().selectionModel()->select(w.buyerRatedList().model()->index(2, 0),
+                                                        QItemSelectionModel::Select |
+                                                            QItemSelectionModel::Rows);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        answer.start(20);
+        calls_.clear();
+        QTest::mouseClick(&w.rateOrdersButton(), Qt::LeftButton);
+        QCOMPARE(count, QStringLiteral("评价所选1单"));
+        QVERIFY(calls_.contains(QStringLiteral("onRateOrders 2")));
+    }
+
+    void escapeDuringABatchStopsItInsteadOfClosing() {
+        MainWindow& w = session_->mainWindow();
+        w.rateOrdersButton().setRunning(true);
+        QApplication::setActiveWindow(&w);
+        w.bothUnratedList().setFocus();
+        QTest::keyClick(&w.bothUnratedList(), Qt::Key_Escape);
+        QVERIFY(calls_.contains(QStringLiteral("onStopRating")));
+        QVERIFY(w.isVisible());
+        // The button itself stops it too while it reads 停止.
+        calls_.clear();
+        QTest::mouseClick(&w.rateOrdersButton(), Qt::LeftButton);
+        QCOMPARE(calls_.count(QStringLiteral("onStopRating")), 1);
+        w.rateOrdersButton().setRunning(false);
     }
 
     void newWindowRequestOpensThePopup() {

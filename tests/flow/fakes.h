@@ -4,6 +4,7 @@
 #include "flow/flowcontext.h"
 #include "flow/flowstate.h"
 #include "flow/handlers.h"
+#include "flow/listrecorder.h"
 #include "flow/pageflow.h"
 #include "flow/ports.h"
 #include "orders/ordertable.h"
@@ -68,7 +69,8 @@ public:
     std::vector<std::string> navigations;
     std::vector<Post> posts;
     bool acceptPosts = true;
-    std::function<void(const Post&)> onPost; // lets a test answer a post with a page later
+    std::function<void(const Post&)> onPost;            // lets a test answer a post with a page later
+    std::function<void(const std::string&)> onNavigate; // lets a test answer a navigation later
 
     // A completed load of address showing html, as the browser reports it; loaded false for a
     // failed load or an error status.
@@ -79,7 +81,11 @@ public:
         handlers->onPageLoaded();
     }
 
-    void navigate(const std::string& address) override { navigations.push_back(address); }
+    void navigate(const std::string& address) override {
+        navigations.push_back(address);
+        if (onNavigate)
+            onNavigate(address);
+    }
     bool navigateWithPost(const std::string& address, const Bytes& body,
                           const std::string& headerText) override {
         posts.push_back({address, std::string(body.begin(), body.end()), headerText});
@@ -90,6 +96,19 @@ public:
     std::string currentAddress() const override { return address_; }
     std::string pageHtml() const override { return html_; }
     bool pageLoadSucceeded() const override { return loaded_; }
+
+    // The rating forms filled in: the result and comment of each call, in order.
+    std::vector<std::pair<RatingResult, std::string>> fills;
+    // Answers a fill; without it the page holds no form the script knows.
+    std::function<void(RatingResult, const std::string&, std::function<void(FormFill)>)> onFill;
+    void fillRatingForm(RatingResult result, const std::string& comment,
+                        std::function<void(FormFill)> done) override {
+        fills.emplace_back(result, comment);
+        if (onFill)
+            onFill(result, comment, std::move(done));
+        else
+            done(FormFill::unrecognised);
+    }
 
 private:
     std::string address_;
@@ -119,9 +138,11 @@ public:
             statusTexts.push_back(text);
     }
     void setWindowCaption(const std::string& text) override { caption = text; }
+    std::map<Button, bool> buttonEnabled; // the latest state of each button set
     void setButtonEnabled(Button button, bool enabled) override {
         if (enabled)
             enabledInOrder.push_back(button);
+        buttonEnabled[button] = enabled;
     }
     void setPictureBytes(const Bytes& bytes) override {
         picture = bytes;
@@ -193,10 +214,12 @@ struct Rig {
     OrderRowTable bothList;
     OrderRowTable buyerList;
     DateTime now = makeDateTime(2024, 5, 20, 12, 0, 0);
-    PageFlow flow{FlowContext{browser, controls, pump, pages, state, [this] { return now; }}, bothList,
-                  buyerList};
+    ListRecorder* recorder = nullptr;
+    PageFlow flow{FlowContext{browser, controls, pump, pages, state, [this] { return now; }, recorder},
+                  bothList, buyerList};
 
-    Rig() { browser.handlers = &flow; }
+    // recorder, when given, is told of every change to the lists.
+    explicit Rig(ListRecorder* listRecorder = nullptr) : recorder(listRecorder) { browser.handlers = &flow; }
     OrderRowTable& list(ListId id) { return id == ListId::bothUnrated ? bothList : buyerList; }
 };
 

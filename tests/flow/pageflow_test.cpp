@@ -186,8 +186,8 @@ TEST(Identity, TheAccountPageGivesNickIdAvatarAndTheButtons) {
     EXPECT_EQ(rig.controls.picture, rig.state.avatarImage);
     EXPECT_EQ(rig.controls.statusTexts, (std::vector<std::string>{"卖家内部ID和旺旺号已获取成功。"}));
     EXPECT_EQ(rig.controls.caption, "掌柜小王");
-    EXPECT_EQ(rig.controls.enabledInOrder,
-              (std::vector<Button>{Button::bothUnrated, Button::buyerRated, Button::ratingManager}));
+    EXPECT_EQ(rig.controls.enabledInOrder, (std::vector<Button>{Button::bothUnrated, Button::buyerRated,
+                                                                Button::ratingManager, Button::rateOrders}));
     EXPECT_EQ(rig.controls.periods[Timer::keepAlive], keepAlivePeriod);
 }
 
@@ -199,7 +199,7 @@ TEST(Identity, AFailedAvatarFetchStillCompletesThePickup) {
     EXPECT_TRUE(rig.state.avatarImage.empty());
     EXPECT_TRUE(rig.controls.pictureSet);
     EXPECT_EQ(rig.controls.caption, "nick");
-    EXPECT_EQ(rig.controls.enabledInOrder.size(), 3u);
+    EXPECT_EQ(rig.controls.enabledInOrder.size(), 4u);
 }
 
 TEST(Identity, NoIdentityOnThePageChangesNothingButTheKeepAlive) {

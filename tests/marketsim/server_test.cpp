@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace quelbrin::test {
@@ -467,6 +469,99 @@ TEST_F(SimulatorTest, AStalledRequestNeverAnswersUntilReset) {
     MarketClient after;
     after.addSessionCookie(sim.signIn());
     EXPECT_EQ(after.get("https://i.market.test/my_taobao.htm").status, 200);
+}
+
+// The first open order inside its rating window, of the given kind.
+std::optional<OrderState> openOrder(Simulator& sim, const std::string& kind, std::size_t skip = 0) {
+    for (const OrderState& o : sim.openOrders(kind))
+        if (!o.expired && skip-- == 0)
+            return o;
+    return std::nullopt;
+}
+
+TEST_F(SimulatorTest, EachRatingIsRecordedWithResultCommentAndTimeAndShownOnTheManagerPage) {
+    signInQuietly();
+    const auto good = openOrder(sim, "bothUnrated");
+    const auto bad = openOrder(sim, "buyerRated");
+    const auto elsewhere = openOrder(sim, "buyerRated", 1);
+    ASSERT_TRUE(good && bad && elsewhere);
+    // <b>"好"</b>, encoded as a browser posts it.
+    client.post(rateResultUrl,
+                "tradeID=" + good->number + "&rateResult=1&rateContent=%3Cb%3E%22%E5%A5%BD%22%3C%2Fb%3E");
+    client.post(rateResultUrl, "tradeID=" + bad->number + "&rateResult=-1&rateContent=too+slow");
+    EXPECT_TRUE(sim.rateOrder(elsewhere->number));
+    // A second rating of the same order is refused and changes nothing.
+    client.post(rateResultUrl, "tradeID=" + good->number + "&rateResult=0&rateContent=again");
+
+    std::map<std::string, OrderState> byNumber;
+    for (const OrderState& o : sim.orders())
+        byNumber[o.number] = o;
+    EXPECT_EQ(byNumber[good->number].ratingResult, "good");
+    EXPECT_EQ(byNumber[good->number].ratingComment, "<b>\"好\"</b>");
+    EXPECT_EQ(byNumber[good->number].ratedThrough, "form");
+    EXPECT_EQ(byNumber[good->number].ratedAt.size(), 19u); // YYYY-MM-DD HH:MM:SS
+    EXPECT_EQ(byNumber[bad->number].ratingResult, "bad");
+    EXPECT_EQ(byNumber[bad->number].ratingComment, "too slow");
+    EXPECT_EQ(byNumber[elsewhere->number].ratedThrough, "elsewhere");
+
+    const std::string manager = client.get("https://rate.market.test/myRate.htm").body;
+    EXPECT_THAT(manager, HasSubstr("<td>" + good->number + "</td>"));
+    EXPECT_THAT(manager, HasSubstr("<td class=\"rate-result\">好评</td><td "
+                                   "class=\"rate-comment\">&lt;b&gt;&quot;好&quot;&lt;/b&gt;</td>"));
+    EXPECT_THAT(manager,
+                HasSubstr("<td class=\"rate-result\">差评</td><td class=\"rate-comment\">too slow</td>"));
+    EXPECT_THAT(manager, HasSubstr(byNumber[good->number].ratedAt));
+}
+
+TEST_F(SimulatorTest, TheRatingFormIsARealFormAndTheUnfamiliarFaultRedesignsIt) {
+    signInQuietly();
+    const auto target = openOrder(sim, "bothUnrated");
+    ASSERT_TRUE(target);
+    const std::string page = "https://rate.market.test/remark_buyer.jhtml?tradeID=" + target->number;
+    ASSERT_GT(sim.addFault({.route = "/remark_buyer.jhtml", .kind = FaultKind::unfamiliarForm, .count = 1}),
+              0);
+
+    const std::string odd = client.get(page).body;
+    EXPECT_THAT(odd, HasSubstr("<textarea name=\"feedbackText\""));
+    EXPECT_THAT(odd, Not(HasSubstr("name=\"rateResult\"")));
+    EXPECT_THAT(odd, Not(HasSubstr("好评")));
+
+    const std::string usual = client.get(page).body;
+    for (const char* part : {"type=\"radio\" name=\"rateResult\" value=\"1\"", ">好评", ">中评", ">差评",
+                             "<textarea name=\"rateContent\"", "<button type=\"submit\"",
+                             "action=\"https://rate.market.test/remarkBuyer.htm\""})
+        EXPECT_THAT(usual, HasSubstr(part));
+}
+
+TEST_F(SimulatorTest, FaultsHitTheRatingRoutesAndCanBeNarrowedToAScheme) {
+    signInQuietly();
+    const auto target = openOrder(sim, "bothUnrated");
+    ASSERT_TRUE(target);
+    const std::string plain = "http://rate.market.test/remark_buyer.jhtml?tradeID=" + target->number;
+    ASSERT_GT(sim.addFault({.route = "/remark_buyer.jhtml",
+                            .kind = FaultKind::status,
+                            .status = 500,
+                            .count = 1,
+                            .scheme = "https"}),
+              0);
+    EXPECT_EQ(client.get(plain).status, 301); // the plain request passes untouched
+    EXPECT_EQ(client.get(plain, true).status, 500);
+    EXPECT_EQ(client.get(plain, true).status, 200);
+
+    ASSERT_GT(sim.addFault({.route = "/remark_buyer.jhtml", .kind = FaultKind::expire, .count = 1}), 0);
+    const auto lapsed = client.get(plain, true);
+    EXPECT_THAT(lapsed.effectiveUrl, StartsWith("https://login.market.test/"));
+    signInQuietly();
+
+    // The check stays until it is passed, so it comes last.
+    ASSERT_GT(sim.addFault({.route = "/remarkBuyer.htm", .kind = FaultKind::verify, .count = 1}), 0);
+    const auto checked = client.post(rateResultUrl, "tradeID=" + target->number + "&rateResult=1");
+    EXPECT_THAT(checked.body, HasSubstr("/_____tmd_____/"));
+    for (const OrderState& o : sim.orders()) {
+        if (o.number == target->number) {
+            EXPECT_FALSE(o.rated);
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "shell/avatarpicture.h"
 #include "shell/mainwindow.h"
 #include "shell/periodtimer.h"
+#include "shell/rateordersbutton.h"
 #include "shell/shapebox.h"
 #include "shell/statusstrip.h"
 
@@ -57,6 +58,10 @@ private Q_SLOTS:
         QTest::newRow("ratingManagerButton")
             << Getter([](MainWindow& w) -> QWidget* { return &w.ratingManagerButton(); }) << false
             << QRect(40, 200, 80, 32);
+        // The same size as the rating manager, just below it.
+        QTest::newRow("rateOrdersButton")
+            << Getter([](MainWindow& w) -> QWidget* { return &w.rateOrdersButton(); }) << false
+            << QRect(40, 236, 80, 32);
         QTest::newRow("avatarPicture") << Getter([](MainWindow& w) -> QWidget* { return &w.avatarPicture(); })
                                        << true << QRect(40, 16, 80, 80);
         QTest::newRow("buyerRatedList")
@@ -107,6 +112,8 @@ private Q_SLOTS:
         QTest::addColumn<Getter>("expected");
         QTest::newRow("button below the strip over the browser")
             << QPoint(60, 215) << Getter([](MainWindow& w) -> QWidget* { return &w.ratingManagerButton(); });
+        QTest::newRow("batch button below it over the browser")
+            << QPoint(60, 250) << Getter([](MainWindow& w) -> QWidget* { return &w.rateOrdersButton(); });
         QTest::newRow("avatar over the panel")
             << QPoint(60, 40) << Getter([](MainWindow& w) -> QWidget* { return &w.avatarPicture(); });
         QTest::newRow("panel over the browser")
@@ -134,7 +141,7 @@ private Q_SLOTS:
         };
         MainWindow& w = *window_;
         QCOMPARE(bottomToTop(&w), (QList<QWidget*>{&w.mainBrowser(), &w.controlPanel(), &w.statusBar(),
-                                                   &w.ratingManagerButton()}));
+                                                   &w.rateOrdersButton(), &w.ratingManagerButton()}));
         QCOMPARE(bottomToTop(&w.controlPanel()),
                  (QList<QWidget*>{&w.bothUnratedButton(), &w.buyerRatedButton(), &w.bothUnratedList(),
                                   &w.buyerRatedList(), &w.avatarPicture()}));
@@ -142,8 +149,9 @@ private Q_SLOTS:
 
     void captionsAndStartStates() {
         MainWindow& w = *window_;
-        const std::array<std::pair<QPushButton*, const char*>, 3> buttons{
+        const std::array<std::pair<QPushButton*, const char*>, 4> buttons{
             {{&w.ratingManagerButton(), "评价管理"},
+             {&w.rateOrdersButton(), "批量评价"},
              {&w.buyerRatedButton(), "取对方已评价订单"},
              {&w.bothUnratedButton(), "取双方未评价订单"}}};
         for (const auto& [button, caption] : buttons) {
@@ -189,6 +197,25 @@ private Q_SLOTS:
         QTest::keyClick(&window_->bothUnratedList(), Qt::Key_Return);
         QVERIFY(window_->bothUnratedList().hasFocus());
         QVERIFY(window_->isVisible());
+    }
+
+    void escapeGoesToItsHandlerFirst() {
+        int asked = 0;
+        bool take = true;
+        window_->setEscapeHandler([&] {
+            ++asked;
+            return take;
+        });
+        window_->activateWindow();
+        window_->buyerRatedList().setFocus();
+        QTRY_VERIFY(window_->buyerRatedList().hasFocus());
+        QTest::keyClick(&window_->buyerRatedList(), Qt::Key_Escape);
+        QCOMPARE(asked, 1);
+        QVERIFY(window_->isVisible());
+        take = false;
+        QTest::keyClick(&window_->buyerRatedList(), Qt::Key_Escape);
+        QCOMPARE(asked, 2);
+        QTRY_VERIFY(!window_->isVisible());
     }
 
     void escapeFromAListClosesTheWindow() {

@@ -155,6 +155,8 @@ const char* faultKindName(FaultKind kind) {
         return "verify";
     case FaultKind::httpRedirect:
         return "httpRedirect";
+    case FaultKind::unfamiliarForm:
+        return "unfamiliarForm";
     }
     return "";
 }
@@ -320,7 +322,8 @@ int Simulator::addFault(const Fault& f) {
                                            {"count", std::to_string(f.count)},
                                            {"bytes", std::to_string(f.bytes)},
                                            {"host", f.host},
-                                           {"method", f.method}}));
+                                           {"method", f.method},
+                                           {"scheme", f.scheme}}));
     return j ? number<int>(*j, "id", -1) : -1;
 }
 
@@ -404,6 +407,10 @@ std::vector<OrderState> Simulator::orders() {
         o.rated = flag(e, "rated");
         o.expired = flag(e, "expired");
         o.offsetSeconds = number<long long>(e, "offsetSeconds");
+        o.ratingResult = text(e, "ratingResult");
+        o.ratingComment = text(e, "ratingComment");
+        o.ratedAt = text(e, "ratedAt");
+        o.ratedThrough = text(e, "ratedThrough");
         out.push_back(std::move(o));
     }
     return out;

@@ -30,20 +30,21 @@ struct Scenario {
 };
 
 enum class FaultKind {
-    delay,        // answer after ms milliseconds
-    stall,        // never answer (until the next reset)
-    reset,        // close the connection halfway through the body
-    status,       // answer the given status with a short error page
-    empty,        // 200 with an empty body
-    brokenUtf8,   // the usual page with invalid UTF-8 sequences mixed in
-    huge,         // the usual page padded to `bytes`, 10 MB when 0
-    expire,       // end every session before answering (the page redirects to sign-in)
-    httpRedirect, // 302 to the same address over plain http
-    verify,       // from then on every signed-in page is the human-check interstitial until it is passed
+    delay,          // answer after ms milliseconds
+    stall,          // never answer (until the next reset)
+    reset,          // close the connection halfway through the body
+    status,         // answer the given status with a short error page
+    empty,          // 200 with an empty body
+    brokenUtf8,     // the usual page with invalid UTF-8 sequences mixed in
+    huge,           // the usual page padded to `bytes`, 10 MB when 0
+    expire,         // end every session before answering (the page redirects to sign-in)
+    httpRedirect,   // 302 to the same address over plain http
+    verify,         // from then on every signed-in page is the human-check interstitial until it is passed
+    unfamiliarForm, // the rating page comes as a redesigned form with field names never seen before
 };
 
 // A fault applies to requests whose path (no query) equals route, or starts with it when route ends
-// with '*'; an empty route, host or method matches everything. The first `after` matching requests
+// with '*'; an empty route, host, method or scheme matches everything. The first `after` matching requests
 // pass untouched, then `count` are hit (0: every one from then on).
 struct Fault {
     std::string route{};
@@ -55,6 +56,7 @@ struct Fault {
     std::size_t bytes = 0;
     std::string host{};
     std::string method{};
+    std::string scheme{}; // "http" or "https"
 };
 
 struct LoggedRequest {
@@ -86,6 +88,12 @@ struct OrderState {
     bool rated = false;      // rated by the seller (by the scenario or through the rating form)
     bool expired = false;    // older than the 15-day rating window
     long long offsetSeconds = 0;
+    // The seller's rating as the simulator recorded it: "good", "neutral" or "bad", the comment as
+    // it arrived, the local time, and "form" or "elsewhere".
+    std::string ratingResult;
+    std::string ratingComment;
+    std::string ratedAt;
+    std::string ratedThrough;
 };
 
 struct Credentials {

@@ -46,9 +46,19 @@ Json pairs(const std::vector<std::pair<std::string, std::string>>& list) {
 }
 
 Json orderJson(const Market& m, const Order& o) {
-    return {{"number", o.number},           {"kind", kindName(o.kind)},         {"buyerNick", o.buyerNick},
-            {"dealTime", o.dealTime},       {"hasDealTime", o.hasDealTime},     {"rated", o.rated},
-            {"expired", m.shop.expired(o)}, {"offsetSeconds", o.offsetSeconds}, {"itemTitle", o.itemTitle}};
+    return {{"number", o.number},
+            {"kind", kindName(o.kind)},
+            {"buyerNick", o.buyerNick},
+            {"dealTime", o.dealTime},
+            {"hasDealTime", o.hasDealTime},
+            {"rated", o.rated},
+            {"expired", m.shop.expired(o)},
+            {"offsetSeconds", o.offsetSeconds},
+            {"itemTitle", o.itemTitle},
+            {"ratingResult", o.ratingResult},
+            {"ratingComment", o.ratingComment},
+            {"ratedAt", o.ratedAt},
+            {"ratedThrough", o.ratedThrough}};
 }
 
 } // namespace
@@ -112,15 +122,21 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         auto bytes = number(req, "bytes", 0);
         if (!kind || !ms || !status || !after || !count || !bytes || *status < 100 || *status > 599 ||
             static_cast<unsigned long long>(*bytes) > maxHugePageSize) {
-            fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
-                      "httpRedirect, verify; ms, status, after, count and bytes whole numbers, bytes at most "
-                      "256 MB");
+            fail(res,
+                 "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
+                 "httpRedirect, verify, unfamiliarForm; ms, status, after, count and bytes whole numbers, "
+                 "bytes at most 256 MB");
             return;
         }
         FaultRule r;
         r.route = req.get_param_value("route");
         r.host = req.get_param_value("host");
         r.method = req.get_param_value("method");
+        r.scheme = req.get_param_value("scheme");
+        if (!r.scheme.empty() && r.scheme != "http" && r.scheme != "https") {
+            fail(res, "scheme must be http, https or empty");
+            return;
+        }
         r.kind = *kind;
         r.ms = static_cast<int>(*ms);
         r.status = static_cast<int>(*status);
@@ -137,6 +153,7 @@ void installControlRoutes(httplib::Server& server, Market& m) {
                          {"route", r.route},
                          {"host", r.host},
                          {"method", r.method},
+                         {"scheme", r.scheme},
                          {"kind", faultKindName(r.kind)},
                          {"ms", r.ms},
                          {"status", r.status},
@@ -193,7 +210,13 @@ void installControlRoutes(httplib::Server& server, Market& m) {
 
     // The seller rated an order somewhere else (the marketplace's own page, the phone app).
     server.Post("/rate", [&m](const httplib::Request& req, httplib::Response& res) {
-        const auto outcome = m.shop.rate(req.get_param_value("order"));
+        const std::string result = req.has_param("result") ? req.get_param_value("result") : "good";
+        if (result != "good" && result != "neutral" && result != "bad") {
+            fail(res, "result must be good, neutral or bad");
+            return;
+        }
+        const auto outcome =
+            m.shop.rate(req.get_param_value("order"), result, req.get_param_value("comment"), "elsewhere");
         json(res, {{"ok", outcome == RatingOutcome::success}});
     });
 

@@ -128,8 +128,13 @@ std::string injectBrokenUtf8(std::string page) {
 }
 
 // The page behind a request, as a signed-in seller (or anyone, for the open hosts) would get it.
+// The marketplace's codes for the three rating results.
+std::string resultOfChoice(const std::string& choice) {
+    return choice == "1" ? "good" : choice == "0" ? "neutral" : choice == "-1" ? "bad" : std::string();
+}
+
 void route(Market& m, const httplib::Request& req, httplib::Response& res, const std::string& host, int seq,
-           const std::vector<std::pair<std::string, std::string>>& cookies) {
+           const std::vector<std::pair<std::string, std::string>>& cookies, bool unfamiliarForm) {
     const std::string& path = req.path;
     Seller seller = m.shop.seller();
 
@@ -282,15 +287,16 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
             else if (o->rated)
                 html(res, ratingUnavailablePage(number, RatingOutcome::alreadyRated));
             else
-                html(res, ratingPage(seller, *o, m.shop.expired(*o)));
+                html(res, ratingPage(seller, *o, m.shop.expired(*o),
+                                     unfamiliarForm ? RatingForm::unfamiliar : RatingForm::usual));
             return;
         }
         if (path == "/remarkBuyer.htm") {
             std::string number = req.get_param_value("tradeID");
-            std::string choice = req.get_param_value("rateResult");
+            const std::string result = resultOfChoice(req.get_param_value("rateResult"));
             RatingOutcome outcome = RatingOutcome::incomplete;
-            if (req.method == "POST" && (choice == "1" || choice == "0" || choice == "-1"))
-                outcome = m.shop.rate(number);
+            if (req.method == "POST" && !result.empty())
+                outcome = m.shop.rate(number, result, req.get_param_value("rateContent"), "form");
             html(res, ratingResultPage(outcome, number));
             return;
         }
@@ -324,7 +330,7 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
     entry.body = req.body;
     int seq = m.log.add(std::move(entry));
 
-    auto fault = m.faults.hit(host, req.method, req.path);
+    auto fault = m.faults.hit(https ? "https" : "http", host, req.method, req.path);
     if (fault)
         m.log.noteFault(seq, faultKindName(fault->kind));
     auto generation = m.waker.generation();
@@ -355,7 +361,7 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
         bool plain = req.method == "GET" || req.method == "HEAD";
         redirect(res, "https://" + host + req.target, plain ? 301 : 307);
     } else {
-        route(m, req, res, host, seq, cookies);
+        route(m, req, res, host, seq, cookies, fault && fault->kind == FaultKind::unfamiliarForm);
         if (fault && fault->kind == FaultKind::brokenUtf8)
             res.body = injectBrokenUtf8(std::move(res.body));
         if (fault && fault->kind == FaultKind::huge)

@@ -28,7 +28,11 @@ std::string queryRejectedPage(std::string_view reason);
 std::string accountPage(const Seller& seller);
 std::string detailPage(const Seller& seller, const Order& order);
 std::string missingOrderPage(std::string_view number);
-std::string ratingPage(const Seller& seller, const Order& order, bool expired);
+// usual: the rating form as the program knows it; unfamiliar: a redesign with other field names
+// and other words for the choices.
+enum class RatingForm { usual, unfamiliar };
+std::string ratingPage(const Seller& seller, const Order& order, bool expired,
+                       RatingForm form = RatingForm::usual);
 std::string ratingUnavailablePage(std::string_view number, RatingOutcome why);
 std::string ratingResultPage(RatingOutcome outcome, std::string_view number);
 std::string ratingManagerPage(const Seller& seller, const std::vector<const Order*>& rated);

@@ -18,6 +18,12 @@ struct Order {
     std::string dealTime;        // the marketplace's clock (UTC+8), "YYYY-MM-DD HH:MM:SS"
     bool hasDealTime = true;     // false: the detail page lacks the confirm-time element
     bool rated = false;          // by the seller
+    // How the seller rated it: "good", "neutral" or "bad" (empty for a scenario's own rating), the
+    // comment as it arrived, when, and through "form" (the rating form) or "elsewhere".
+    std::string ratingResult;
+    std::string ratingComment;
+    std::string ratedAt;
+    std::string ratedThrough;
     std::string itemTitle;
     int priceCents = 0;
 };

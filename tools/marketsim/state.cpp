@@ -72,7 +72,8 @@ bool Shop::expired(const Order& o) const {
     return std::time(nullptr) - dealAt > ratingWindowSeconds;
 }
 
-RatingOutcome Shop::rate(std::string_view number) {
+RatingOutcome Shop::rate(std::string_view number, std::string result, std::string comment,
+                         std::string through) {
     std::time_t now = std::time(nullptr);
     std::lock_guard lock(mutex_);
     for (auto& o : orders_) {
@@ -83,6 +84,10 @@ RatingOutcome Shop::rate(std::string_view number) {
         if (now - (resetTime_ - static_cast<std::time_t>(o.offsetSeconds)) > ratingWindowSeconds)
             return RatingOutcome::windowExpired;
         o.rated = true;
+        o.ratingResult = std::move(result);
+        o.ratingComment = std::move(comment);
+        o.ratedAt = formatMarketTime(now);
+        o.ratedThrough = std::move(through);
         return RatingOutcome::success;
     }
     return RatingOutcome::unknownOrder;
@@ -170,9 +175,17 @@ void RequestLog::clear() {
 
 namespace {
 constexpr std::pair<FaultKind, const char*> faultNames[] = {
-    {FaultKind::delay, "delay"},   {FaultKind::stall, "stall"},   {FaultKind::reset, "reset"},
-    {FaultKind::status, "status"}, {FaultKind::empty, "empty"},   {FaultKind::brokenUtf8, "brokenUtf8"},
-    {FaultKind::huge, "huge"},     {FaultKind::expire, "expire"}, {FaultKind::httpRedirect, "httpRedirect"}, {FaultKind::verify, "verify"},
+    {FaultKind::delay, "delay"},
+    {FaultKind::stall, "stall"},
+    {FaultKind::reset, "reset"},
+    {FaultKind::status, "status"},
+    {FaultKind::empty, "empty"},
+    {FaultKind::brokenUtf8, "brokenUtf8"},
+    {FaultKind::huge, "huge"},
+    {FaultKind::expire, "expire"},
+    {FaultKind::httpRedirect, "httpRedirect"},
+    {FaultKind::verify, "verify"},
+    {FaultKind::unfamiliarForm, "unfamiliarForm"},
 };
 } // namespace
 
@@ -207,15 +220,16 @@ std::vector<FaultRule> FaultTable::rules() const {
     return rules_;
 }
 
-std::optional<FaultRule> FaultTable::hit(std::string_view host, std::string_view method,
-                                         std::string_view path) {
+std::optional<FaultRule> FaultTable::hit(std::string_view scheme, std::string_view host,
+                                         std::string_view method, std::string_view path) {
     std::lock_guard lock(mutex_);
     for (auto& r : rules_) {
         bool routeMatches =
             r.route.empty() || r.route == path ||
             (r.route.back() == '*' &&
              path.substr(0, r.route.size() - 1) == std::string_view(r.route).substr(0, r.route.size() - 1));
-        if (!routeMatches || (!r.host.empty() && r.host != host) || (!r.method.empty() && r.method != method))
+        if (!routeMatches || (!r.host.empty() && r.host != host) ||
+            (!r.method.empty() && r.method != method) || (!r.scheme.empty() && r.scheme != scheme))
             continue;
         ++r.seen;
         if (r.seen <= r.after || (r.count > 0 && r.applied >= r.count))

@@ -30,7 +30,9 @@ public:
     std::vector<Order> ratedBySeller() const;
     std::time_t resetTime() const;
     bool expired(const Order& o) const;
-    RatingOutcome rate(std::string_view number);
+    // Rates the order, recording result, comment, time and route when it succeeds.
+    RatingOutcome rate(std::string_view number, std::string result = "good", std::string comment = {},
+                       std::string through = "form");
 
     std::string newSession();
     bool validSession(std::string_view token) const;
@@ -86,7 +88,21 @@ private:
 
 // verify: from then on every page of the signed-in hosts answers the human-check interstitial until
 // its button is pressed.
-enum class FaultKind { delay, stall, reset, status, empty, brokenUtf8, huge, expire, httpRedirect, verify };
+// unfamiliarForm: the rating page comes as a redesigned form whose fields and choices bear names the
+// program has never seen.
+enum class FaultKind {
+    delay,
+    stall,
+    reset,
+    status,
+    empty,
+    brokenUtf8,
+    huge,
+    expire,
+    httpRedirect,
+    verify,
+    unfamiliarForm
+};
 std::optional<FaultKind> faultKindFromName(std::string_view name);
 const char* faultKindName(FaultKind kind);
 
@@ -95,6 +111,7 @@ struct FaultRule {
     std::string route; // exact path, or a prefix when it ends with '*'; empty: every path
     std::string host;
     std::string method;
+    std::string scheme; // "http" or "https"; empty: both
     FaultKind kind = FaultKind::status;
     int ms = 0;
     int status = 500;
@@ -111,7 +128,8 @@ public:
     void clear();
     std::vector<FaultRule> rules() const;
     // The first rule this request hits, counting it.
-    std::optional<FaultRule> hit(std::string_view host, std::string_view method, std::string_view path);
+    std::optional<FaultRule> hit(std::string_view scheme, std::string_view host, std::string_view method,
+                                 std::string_view path);
 
 private:
     mutable std::mutex mutex_;

@@ -1,0 +1,71 @@
+#include "app/ratingcontrol.h"
+
+#include "flow/handlers.h"
+#include "orders/orderlistview.h"
+#include "shell/mainwindow.h"
+#include "shell/rateordersbutton.h"
+#include "shell/ratingdialog.h"
+
+#include <QEvent>
+#include <QPointer>
+
+namespace quelbrin {
+
+RatingControl::RatingControl(MainWindow& window, FlowHandlers& flow)
+    : QObject(&window), window_(window), flow_(flow), comments_(settings_) {
+    connect(&window.rateOrdersButton(), &QPushButton::clicked, this, &RatingControl::onButtonClicked);
+    window.setEscapeHandler([this] { return takeEscape(); });
+    window.installEventFilter(this);
+}
+
+bool RatingControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Close && window_.rateOrdersButton().running())
+        flow_.onStopRating();
+    return QObject::eventFilter(watched, event);
+}
+
+RatingRequest RatingControl::selectedOrders() const {
+    RatingRequest request;
+    for (const auto& [view, id] : {std::pair{&window_.bothUnratedList(), ListId::bothUnrated},
+                                   std::pair{&window_.buyerRatedList(), ListId::buyerRated}})
+        for (const int row : view->selectedRowsInOrder())
+            request.orders.push_back({id, view->rows().cellText(row, orderNumberColumn)});
+    return request;
+}
+
+void RatingControl::onButtonClicked() {
+    RateOrdersButton& button = window_.rateOrdersButton();
+    if (button.running()) {
+        flow_.onStopRating();
+        return;
+    }
+    const int count = static_cast<int>(selectedOrders().orders.size());
+    if (count == 0)
+        return;
+    RatingDialog dialog(count, comments_, &window_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The orders as they stand now, not as they stood when the dialog opened.
+    RatingRequest request = selectedOrders();
+    if (request.orders.empty())
+        return;
+    request.result = dialog.result();
+    request.comment = dialog.comment().toStdString();
+
+    QPointer<RatingControl> self(this);
+    button.setRunning(true);
+    flow_.onRateOrders(request);
+    // The window may have been closed while the batch waited.
+    if (!self)
+        return;
+    button.setRunning(false);
+}
+
+bool RatingControl::takeEscape() {
+    if (!window_.rateOrdersButton().running())
+        return false;
+    flow_.onStopRating();
+    return true;
+}
+
+} // namespace quelbrin

@@ -1,0 +1,40 @@
+#pragma once
+// The rating batch as the seller starts and stops it: the button (or the lists' keyboard menu)
+// opens the dialog, the orders selected when it is confirmed go to the flow, and while the batch
+// runs the button and Esc stop it.
+#include "shell/commentbook.h"
+
+#include "app/programsettings.h"
+#include <QObject>
+
+namespace quelbrin {
+
+class FlowHandlers;
+class MainWindow;
+struct RatingRequest;
+
+class RatingControl : public QObject {
+    Q_OBJECT
+public:
+    // Lives as long as the window, as its child.
+    RatingControl(MainWindow& window, FlowHandlers& flow);
+
+    void onButtonClicked();
+    // Esc during a batch stops it instead of closing the window.
+    bool takeEscape();
+
+protected:
+    // A window closed during a batch stops it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The selected orders of both lists, the both-unrated list first, each from the top.
+    RatingRequest selectedOrders() const;
+
+    MainWindow& window_;
+    FlowHandlers& flow_;
+    ProgramSettings settings_;
+    CommentBook comments_;
+};
+
+} // namespace quelbrin

@@ -1,0 +1,278 @@
+#include "flow/ratingbatch.h"
+
+#include "flow/listrecorder.h"
+#include "market/addresses.h"
+#include "market/ratingpages.h"
+#include "orders/orderrows.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace quelbrin {
+
+namespace {
+
+// The advice the dispatcher gives when it meets these pages outside a run.
+constexpr const char* signInAdvice = "登录已失效，请在浏览器中重新登录";
+constexpr const char* verificationAdvice = "需要安全验证，请在浏览器中完成验证";
+constexpr const char* stoppedText = "已停止";
+constexpr const char* pageFailedText = "评价页面打开失败";
+constexpr const char* unconfirmedText = "评价结果未确认，请在评价管理中核对";
+constexpr const char* refusedText = "评价未被受理";
+
+// Marks the batch running however it ends.
+class BatchMark {
+public:
+    explicit BatchMark(RatingBatchState& batch) : batch_(batch) {
+        batch_.running = true;
+        batch_.stopRequested = false;
+    }
+    ~BatchMark() {
+        batch_.running = false;
+        batch_.stopRequested = false;
+    }
+    BatchMark(const BatchMark&) = delete;
+    BatchMark& operator=(const BatchMark&) = delete;
+
+private:
+    RatingBatchState& batch_;
+};
+
+std::string count(int n) {
+    return std::to_string(n) + "单";
+}
+
+void addReason(RatingReport& report, const std::string& reason) {
+    if (std::find(report.reasons.begin(), report.reasons.end(), reason) == report.reasons.end())
+        report.reasons.push_back(reason);
+}
+
+} // namespace
+
+std::string ratingStatusText(const RatingReport& report) {
+    std::string text = "已评" + count(report.rated);
+    if (report.ratedElsewhere > 0)
+        text += "，" + count(report.ratedElsewhere) + "已在别处评价";
+    if (report.notRated > 0) {
+        text += "，" + count(report.notRated) + "未评";
+        std::string why;
+        for (const std::string& reason : report.reasons)
+            why += (why.empty() ? "" : "；") + reason;
+        if (!why.empty())
+            text += "：" + why;
+    }
+    return text;
+}
+
+RatingBatch::RatingBatch(FlowContext& flow, OrderRows& bothUnratedList, OrderRows& buyerRatedList)
+    : flow_(flow), bothUnratedList_(bothUnratedList), buyerRatedList_(buyerRatedList) {}
+
+OrderRows& RatingBatch::listOf(ListId list) {
+    return list == ListId::bothUnrated ? bothUnratedList_ : buyerRatedList_;
+}
+
+void RatingBatch::run(const RatingRequest& request) {
+    FlowState& state = flow_.state;
+    if (state.sellerId.empty() || state.collectionRunning || state.ratingBatch.running)
+        return;
+    const BatchMark mark(state.ratingBatch);
+
+    // An order listed twice is still rated once.
+    std::vector<RatingRequest::Order> orders;
+    std::set<std::pair<ListId, std::string>> taken;
+    for (const RatingRequest::Order& order : request.orders)
+        if (taken.emplace(order.list, order.number).second)
+            orders.push_back(order);
+    if (orders.empty())
+        return;
+
+    // The keep-alive would move the browser away from a page the batch waits for.
+    const int keepAlive = flow_.controls.timerPeriod(Timer::keepAlive);
+    flow_.controls.setTimerPeriod(Timer::keepAlive, 0);
+    setBusy(true);
+
+    RatingReport report;
+    std::vector<bool> done(orders.size(), false); // rated here or elsewhere
+    const int total = static_cast<int>(orders.size());
+    pagesOpened_ = 0;
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        if (state.ratingBatch.stopRequested) {
+            addReason(report, stoppedText);
+            break;
+        }
+        flow_.controls.showProgress(static_cast<int>(i), total);
+        const Step step = rateOne(orders[i], request.result, request.comment);
+        switch (step.outcome) {
+        case Outcome::rated:
+            ++report.rated;
+            done[i] = true;
+            break;
+        case Outcome::ratedElsewhere:
+            ++report.ratedElsewhere;
+            done[i] = true;
+            break;
+        case Outcome::skipped:
+            addReason(report, step.reason);
+            if (OrderRows& rows = listOf(orders[i].list); rows.findOrder(orders[i].number) != -1)
+                rows.setRatingSkipped(rows.findOrder(orders[i].number), true);
+            break;
+        case Outcome::stopped:
+            addReason(report, step.reason);
+            break;
+        case Outcome::gone:
+            break;
+        }
+        flow_.controls.showProgress(static_cast<int>(i) + 1, total);
+        if (step.outcome == Outcome::stopped)
+            break;
+    }
+    for (std::size_t i = 0; i < orders.size(); ++i)
+        if (!done[i] && listOf(orders[i].list).findOrder(orders[i].number) != -1)
+            ++report.notRated;
+    if (report.notRated == 0)
+        report.reasons.clear();
+
+    flow_.controls.showProgress(0, 0);
+    flow_.controls.setStatusText(messagePart, ratingStatusText(report));
+    setBusy(false);
+    flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlive);
+}
+
+void RatingBatch::setBusy(bool busy) {
+    // No run, and nothing else that moves the browser, while the batch has it.
+    flow_.controls.setButtonEnabled(Button::bothUnrated, !busy);
+    flow_.controls.setButtonEnabled(Button::buyerRated, !busy);
+    flow_.controls.setButtonEnabled(Button::ratingManager, !busy);
+}
+
+RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, RatingResult result,
+                                       const std::string& comment) {
+    OrderRows& rows = listOf(order.list);
+    const int row = rows.findOrder(order.number);
+    if (row == -1)
+        return {Outcome::gone, {}};
+    rows.setRatingSkipped(row, false);
+    if (flow_.state.ratingBatch.submitted.count(order.number) != 0)
+        return {Outcome::skipped, unconfirmedText};
+
+    // A page that failed, or showed no form at all, is asked for once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (pagesOpened_ > 0)
+            flow_.pump.delayProcessingEvents(pauseBetweenOrders);
+        if (attempt == 0) {
+            // The status still named the order before during the pause: a stop asked for then
+            // ends the batch before this one.
+            if (flow_.state.ratingBatch.stopRequested)
+                return {Outcome::stopped, stoppedText};
+            flow_.controls.setStatusText(messagePart, "正在评价订单号" + order.number);
+        }
+        const Page page = openRatingPage(order.number);
+        if (!page.arrived)
+            continue;
+        const RatingPageAnswer answer = classifyRatingPage(page.address, page.html, page.loaded);
+        switch (answer.kind) {
+        case RatingPageAnswer::Kind::signIn:
+            return {Outcome::stopped, signInAdvice};
+        case RatingPageAnswer::Kind::verification:
+            return {Outcome::stopped, verificationAdvice};
+        case RatingPageAnswer::Kind::alreadyRated:
+            removeRow(order);
+            return {Outcome::ratedElsewhere, {}};
+        case RatingPageAnswer::Kind::failed:
+            continue;
+        case RatingPageAnswer::Kind::success:
+        case RatingPageAnswer::Kind::refused:
+            // A result page where the rating page was asked for: nothing of this order's was sent.
+            return {Outcome::skipped, refusedText};
+        case RatingPageAnswer::Kind::form:
+            break;
+        }
+        // Events ran while the page loaded; the order may have left its list meanwhile.
+        if (rows.findOrder(order.number) == -1)
+            return {Outcome::gone, {}};
+        if (std::optional<Step> step = submit(order, result, comment))
+            return *step;
+    }
+    return {Outcome::skipped, pageFailedText};
+}
+
+std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order& order, RatingResult result,
+                                                     const std::string& comment) {
+    RatingBatchState& batch = flow_.state.ratingBatch;
+    const int seenBefore = batch.pagesSeen;
+    const FormFill fill = fillForm(result, comment);
+    if (fill == FormFill::noForm)
+        return std::nullopt;
+    if (fill == FormFill::unrecognised)
+        return Step{Outcome::stopped, formUnrecognisedText};
+    batch.submitted.insert(order.number);
+
+    const Page page = awaitPage(seenBefore);
+    if (!page.arrived)
+        return Step{Outcome::skipped, unconfirmedText};
+    const RatingPageAnswer answer = classifyRatingPage(page.address, page.html, page.loaded);
+    switch (answer.kind) {
+    case RatingPageAnswer::Kind::success:
+        removeRow(order);
+        return Step{Outcome::rated, {}};
+    case RatingPageAnswer::Kind::alreadyRated:
+        removeRow(order);
+        return Step{Outcome::ratedElsewhere, {}};
+    case RatingPageAnswer::Kind::signIn:
+        return Step{Outcome::stopped, signInAdvice};
+    case RatingPageAnswer::Kind::verification:
+        return Step{Outcome::stopped, verificationAdvice};
+    case RatingPageAnswer::Kind::refused:
+        return Step{Outcome::skipped, answer.title.empty() ? refusedText : answer.title};
+    case RatingPageAnswer::Kind::failed:
+        return Step{Outcome::skipped, unconfirmedText};
+    case RatingPageAnswer::Kind::form:
+        break;
+    }
+    // The form came back instead of a result: the marketplace did not take it.
+    return Step{Outcome::skipped, refusedText};
+}
+
+RatingBatch::Page RatingBatch::openRatingPage(const std::string& number) {
+    const int seenBefore = flow_.state.ratingBatch.pagesSeen;
+    ++pagesOpened_;
+    flow_.browser.navigate(ratingPageLink(number));
+    return awaitPage(seenBefore);
+}
+
+RatingBatch::Page RatingBatch::awaitPage(int seenBefore) {
+    const RatingBatchState& batch = flow_.state.ratingBatch;
+    int waited = 0;
+    while (batch.pagesSeen == seenBefore && waited < pageWaitLimit) {
+        flow_.pump.delayProcessingEvents(waitStep);
+        waited += waitStep;
+    }
+    if (batch.pagesSeen == seenBefore)
+        return {};
+    return {true, batch.pageAddress, batch.pageHtml, batch.pageLoaded};
+}
+
+FormFill RatingBatch::fillForm(RatingResult result, const std::string& comment) {
+    // Shared with the callback, which may come after the batch has given up on it.
+    auto answer = std::make_shared<std::optional<FormFill>>();
+    flow_.browser.fillRatingForm(result, comment, [answer](FormFill fill) { *answer = fill; });
+    int waited = 0;
+    while (!answer->has_value() && waited < fillWaitLimit) {
+        flow_.pump.delayProcessingEvents(waitStep);
+        waited += waitStep;
+    }
+    // Without an answer nobody knows what the script did: the seller looks at the page.
+    return answer->value_or(FormFill::unrecognised);
+}
+
+void RatingBatch::removeRow(const RatingRequest::Order& order) {
+    OrderRows& rows = listOf(order.list);
+    rows.deleteRow(rows.findOrder(order.number));
+    // Kept between starts too, or the row would come back until the next complete run.
+    if (flow_.recorder != nullptr)
+        flow_.recorder->orderRated(rows, order.number);
+}
+
+} // namespace quelbrin

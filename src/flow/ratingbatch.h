@@ -1,0 +1,80 @@
+#pragma once
+// Rating many orders in a row: each order's rating page opened in the main browser, its form
+// filled in and submitted by the page script, and the row taken off its list only when the
+// marketplace's result page confirms the rating. No order is submitted twice.
+#include "flow/flowcontext.h"
+#include "flow/handlers.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quelbrin {
+
+class OrderRows;
+
+inline constexpr const char* formUnrecognisedText = "评价页面无法识别，请手动评价";
+
+// How a batch ended, for the one status text that sums it up.
+struct RatingReport {
+    int rated = 0;
+    int ratedElsewhere = 0; // the marketplace said the order was rated already
+    int notRated = 0;       // still listed at the end
+    // Why orders were left unrated, each once, in the order they came up.
+    std::vector<std::string> reasons;
+};
+// 已评N单[，M单已在别处评价][，K单未评：why]
+std::string ratingStatusText(const RatingReport& report);
+
+class RatingBatch {
+public:
+    // How long a page may take, and the step the batch waits in: short, so an order costs little
+    // more than its pages and the pause.
+    static constexpr int pageWaitLimit = 30000;
+    static constexpr int waitStep = 20;
+    // How long the form script may take to answer.
+    static constexpr int fillWaitLimit = 10000;
+    // The marketplace's pace, as in the collection runs: between one page asked for and the next.
+    static constexpr int pauseBetweenOrders = 1000;
+
+    RatingBatch(FlowContext& flow, OrderRows& bothUnratedList, OrderRows& buyerRatedList);
+
+    // Returns when the batch is over. Refused (returns at once) without an identity, during a
+    // collection run or during another batch.
+    void run(const RatingRequest& request);
+
+private:
+    enum class Outcome { rated, ratedElsewhere, skipped, stopped, gone };
+    struct Step {
+        Outcome outcome = Outcome::gone;
+        std::string reason; // for skipped and stopped
+    };
+    struct Page {
+        bool arrived = false;
+        std::string address;
+        std::string html;
+        bool loaded = false;
+    };
+
+    Step rateOne(const RatingRequest::Order& order, RatingResult result, const std::string& comment);
+    // Submits the form of the page now shown and reads the page that answers it; nothing when the
+    // page holds no form at all, which counts as a failed load.
+    std::optional<Step> submit(const RatingRequest::Order& order, RatingResult result,
+                               const std::string& comment);
+    Page openRatingPage(const std::string& number);
+    // The first page loaded after seenBefore, or none within the limit.
+    Page awaitPage(int seenBefore);
+    // The form script's answer; unrecognised when none came in time.
+    FormFill fillForm(RatingResult result, const std::string& comment);
+    void removeRow(const RatingRequest::Order& order);
+    OrderRows& listOf(ListId list);
+    void setBusy(bool busy);
+
+    FlowContext& flow_;
+    OrderRows& bothUnratedList_;
+    OrderRows& buyerRatedList_;
+    // Rating pages asked for so far; each after the first comes after a pause.
+    int pagesOpened_ = 0;
+};
+
+} // namespace quelbrin

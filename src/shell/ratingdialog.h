@@ -1,0 +1,58 @@
+#pragma once
+// Asked before a rating batch: how many orders, which result, and the comment, with the seller's
+// saved comments to pick from and to add to, change or remove. 中评 and 差评 are confirmed once more.
+#include "flow/ports.h"
+
+#include <QDialog>
+#include <array>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace quelbrin {
+
+class CommentBook;
+
+class RatingDialog : public QDialog {
+    Q_OBJECT
+public:
+    RatingDialog(int count, CommentBook& comments, QWidget* parent = nullptr);
+
+    RatingResult result() const;
+    // The text in the comment box, as typed.
+    QString comment() const;
+
+    // The question asked before a 中评 or 差评 of count orders.
+    static QString confirmationText(int count, RatingResult result);
+
+    QLabel& countLabel() const { return *countLabel_; }
+    QRadioButton& choice(RatingResult result) const { return *choices_[static_cast<std::size_t>(result)]; }
+    QComboBox& commentBox() const { return *commentBox_; }
+    QPushButton& saveButton() const { return *saveButton_; }
+    QPushButton& changeButton() const { return *changeButton_; }
+    QPushButton& removeButton() const { return *removeButton_; }
+
+public Q_SLOTS:
+    void accept() override;
+
+private:
+    void reloadComments(int select);
+    void saveComment();
+    void changeComment();
+    void removeComment();
+
+    int count_;
+    CommentBook& comments_;
+    QLabel* countLabel_;
+    QButtonGroup* choiceGroup_;
+    std::array<QRadioButton*, 3> choices_{};
+    QComboBox* commentBox_;
+    QPushButton* saveButton_;
+    QPushButton* changeButton_;
+    QPushButton* removeButton_;
+};
+
+} // namespace quelbrin

@@ -1,0 +1,225 @@
+// The rating form script in a real page: which forms it takes for the rating form, which it leaves
+// alone, and that the comment arrives exactly as given.
+#include "browser/browser.h"
+#include "browser/pagescripts.h"
+#include "pageserver.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <optional>
+
+using namespace quelbrin;
+
+namespace {
+
+// A form body field, decoded as the server would decode it.
+std::optional<QString> field(const std::string& body, const QString& name) {
+    for (const QByteArray& pair : QByteArray::fromStdString(body).split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        QByteArray key = pair.left(eq);
+        QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        key.replace('+', ' ');
+        value.replace('+', ' ');
+        if (QString::fromUtf8(QByteArray::fromPercentEncoding(key)) == name)
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+    }
+    return std::nullopt;
+}
+
+const char* const searchForm = R"(<form action="/search" method="post"><input name="q" value="x">
+<button type="submit">搜索</button></form>)";
+
+const char* const usualForm = R"(<form id="rate" action="/rate" method="post">
+<input type="hidden" name="tradeID" value="42">
+<table><tr><th>评价结果</th><td>
+<label for="g"><input type="radio" name="rateResult" value="1" id="g" checked>好评</label>
+<label for="n"><input type="radio" name="rateResult" value="0" id="n">中评</label>
+<label for="b"><input type="radio" name="rateResult" value="-1" id="b">差评</label></td></tr>
+<tr><th><label for="c">评价内容</label></th><td><textarea id="c" name="rateContent"></textarea></td></tr>
+<tr><td><label><input type="checkbox" name="anonymous" value="1"> 匿名评价</label></td></tr></table>
+<button type="submit">提交评价</button> <button type="button">预览</button></form>)";
+
+struct FormCase {
+    const char* name;
+    std::string page;
+    const char* answer;      // what the script says
+    const char* resultField; // the field that carries the result; empty when nothing may be posted
+    const char* good;
+    const char* neutral;
+    const char* bad;
+    const char* commentField;
+};
+
+std::vector<FormCase> formCases() {
+    const char* const none = "";
+    return {
+        {"usual", usualForm, "submitted", "rateResult", "1", "0", "-1", "rateContent"},
+        {"usualAfterAnotherForm", std::string(searchForm) + usualForm, "submitted", "rateResult", "1", "0",
+         "-1", "rateContent"},
+        {"renamedFieldsWithTheWords",
+         R"(<form action="/rate" method="post"><span><input type="radio" name="r_83" value="x"> 好评</span>
+<span><input type="radio" name="r_83" value="y"> 中评</span><span><input type="radio" name="r_83" value="z"> 差评</span>
+<textarea name="t_83"></textarea><input type="submit" value="提交"></form>)",
+         "submitted", "r_83", "x", "y", "z", "t_83"},
+        {"hiddenButtonsInDrawnLabels",
+         R"(<style>.c input{display:none}</style><form action="/rate" method="post" class="c">
+<label><input type="radio" name="score" value="5"><em>好评</em></label>
+<label><input type="radio" name="score" value="3"><em>中评</em></label>
+<label><input type="radio" name="score" value="1"><em>差评</em></label>
+<textarea name="text"></textarea><button>提交</button></form>)",
+         "submitted", "score", "5", "3", "1", "text"},
+        {"codesWithoutWords",
+         R"(<form action="/rate" method="post"><input type="radio" name="v" value="1"><img alt="">
+<input type="radio" name="v" value="0"><img alt=""><input type="radio" name="v" value="-1"><img alt="">
+<textarea name="m"></textarea><button type="submit">OK</button></form>)",
+         "submitted", "v", "1", "0", "-1", "m"},
+        {"unfamiliarNamesAndWords",
+         R"(<form action="/rate" method="post"><label><input type="radio" name="dsrLevel" value="A"> 满意</label>
+<label><input type="radio" name="dsrLevel" value="B"> 一般</label><label><input type="radio" name="dsrLevel" value="C"> 不满意</label>
+<textarea name="feedbackText"></textarea><button type="submit">发布</button></form>)",
+         "unrecognised", none, none, none, none, none},
+        {"twoRatingForms", std::string(usualForm) + usualForm, "unrecognised", none, none, none, none, none},
+        {"twoSubmitButtons",
+         std::string(usualForm).replace(std::string(usualForm).find("<button type=\"button\">"), 22,
+                                        "<button type=\"submit\">"),
+         "unrecognised", none, none, none, none, none},
+        {"noCommentBox",
+         R"(<form action="/rate" method="post"><label><input type="radio" name="r" value="1">好评</label>
+<label><input type="radio" name="r" value="0">中评</label><label><input type="radio" name="r" value="-1">差评</label>
+<button type="submit">提交</button></form>)",
+         "unrecognised", none, none, none, none, none},
+        {"fourChoices",
+         R"(<form action="/rate" method="post"><label><input type="radio" name="r" value="2">超好评</label>
+<label><input type="radio" name="r" value="1">好评</label><label><input type="radio" name="r" value="0">中评</label>
+<label><input type="radio" name="r" value="-1">差评</label><textarea name="c"></textarea><button>提交</button></form>)",
+         "unrecognised", none, none, none, none, none},
+        {"aChoiceNamingTwoResults",
+         R"(<form action="/rate" method="post"><label><input type="radio" name="r" value="1">好评或中评</label>
+<label><input type="radio" name="r" value="0">中评</label><label><input type="radio" name="r" value="-1">差评</label>
+<textarea name="c"></textarea><button>提交</button></form>)",
+         "unrecognised", none, none, none, none, none},
+        {"noFormAtAll", "<h2>该订单不存在</h2>" + std::string(searchForm), "noform", none, none, none, none,
+         none},
+    };
+}
+
+} // namespace
+
+class RatingFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    test::PageServer server_;
+    QWebEngineProfile profile_;
+    std::unique_ptr<Browser> browser_;
+    int pageNumber_ = 0;
+
+    // Serves html at a fresh path and waits until it has loaded.
+    bool show(const std::string& html) {
+        const std::string path = "/page" + std::to_string(++pageNumber_);
+        server_.setPage(path, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + html +
+                                  "</body></html>");
+        QSignalSpy loaded(browser_.get(), &Browser::pageLoaded);
+        browser_->navigate(server_.url(path));
+        return loaded.wait(20000);
+    }
+
+    std::optional<FormFill> fill(RatingResult result, const std::string& comment) {
+        std::optional<FormFill> answer;
+        browser_->fillRatingForm(result, comment, [&](FormFill f) { answer = f; });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
+            return std::nullopt;
+        return answer;
+    }
+
+    // The body posted to /rate by the latest fill, waiting for it; empty when none came.
+    std::optional<std::string> awaitPost(std::size_t before) {
+        if (!QTest::qWaitFor([&] { return server_.posts().size() > before; }, 10000))
+            return std::nullopt;
+        const auto posts = server_.posts();
+        if (posts.back().path != "/rate")
+            return std::nullopt;
+        return posts.back().body;
+    }
+
+private Q_SLOTS:
+    void init() {
+        browser_ = std::make_unique<Browser>(&profile_);
+        browser_->resize(800, 600);
+        browser_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser_.get()));
+    }
+
+    void cleanup() { browser_.reset(); }
+
+    void findsTheRatingFormByWhatItIs_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("result");
+        const auto cases = formCases();
+        for (int i = 0; i < static_cast<int>(cases.size()); ++i)
+            for (const RatingResult result : {RatingResult::good, RatingResult::neutral, RatingResult::bad})
+                QTest::addRow("%s %d", cases[static_cast<std::size_t>(i)].name, int(result))
+                    << i << int(result);
+    }
+
+    void findsTheRatingFormByWhatItIs() {
+        QFETCH(int, index);
+        QFETCH(int, result);
+        const FormCase c = formCases()[static_cast<std::size_t>(index)];
+        const auto want = static_cast<RatingResult>(result);
+        QVERIFY(show(c.page));
+        const std::size_t before = server_.posts().size();
+        const std::optional<FormFill> answer = fill(want, "好评如潮");
+        QVERIFY(answer.has_value());
+        const QString said = *answer == FormFill::submitted ? QStringLiteral("submitted")
+                             : *answer == FormFill::noForm  ? QStringLiteral("noform")
+                                                            : QStringLiteral("unrecognised");
+        QCOMPARE(said, QString::fromLatin1(c.answer));
+        if (*c.resultField == 0) {
+            QTest::qWait(300);
+            QCOMPARE(server_.posts().size(), before); // nothing sent
+            return;
+        }
+        const std::optional<std::string> body = awaitPost(before);
+        QVERIFY(body.has_value());
+        const char* expected = want == RatingResult::good      ? c.good
+                               : want == RatingResult::neutral ? c.neutral
+                                                               : c.bad;
+        QCOMPARE(field(*body, QString::fromLatin1(c.resultField)).value_or(QStringLiteral("(none)")),
+                 QString::fromLatin1(expected));
+        QCOMPARE(field(*body, QString::fromLatin1(c.commentField)).value_or(QStringLiteral("(none)")),
+                 QStringLiteral("好评如潮"));
+    }
+
+    void theCommentArrivesAsGiven_data() {
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("markup and quotes") << QStringLiteral(R"(<b>"好"</b>)");
+        QTest::newRow("script quotes and backslashes") << QStringLiteral(R"('); alert(1); ('\\ \" ` ${x})");
+        QTest::newRow("line separators") << QStringLiteral("一\u2028二\u2029三");
+        QTest::newRow("percent and ampersand") << QStringLiteral("100% 满意 & 再来 %1 %2");
+        QTest::newRow("outside the basic plane") << QStringLiteral("点赞 \U0001F44D");
+        QTest::newRow("empty") << QString();
+    }
+
+    void theCommentArrivesAsGiven() {
+        QFETCH(QString, comment);
+        QVERIFY(show(usualForm));
+        const std::size_t before = server_.posts().size();
+        QVERIFY(fill(RatingResult::good, comment.toStdString()) ==
+                std::optional<FormFill>(FormFill::submitted));
+        const std::optional<std::string> body = awaitPost(before);
+        QVERIFY(body.has_value());
+        QCOMPARE(field(*body, QStringLiteral("rateContent")).value_or(QStringLiteral("(none)")), comment);
+    }
+
+    void theLiteralMeansItsText() {
+        // Every character of the literal is printable ASCII, so no quote or separator can end it.
+        const QString literal = pagescripts::scriptStringLiteral(QStringLiteral("\"\\\n\u2028</script>好"));
+        QCOMPARE(literal, QStringLiteral(R"("\u0022\u005c\u000a\u2028</script>\u597d")"));
+    }
+};
+
+QTEST_MAIN(RatingFormTest)
+#include "ratingform_test.moc"
