@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fetchPage of a 300 KB page from a loopback server, against one plain libcurl transfer of the same
 // page in the same process: what the worker thread, the exchange and the event-loop wait cost.
 #include "fetch/fetchpage.h"

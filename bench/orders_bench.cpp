@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ordering, refreshing and merging on lists of 10,000 rows.
 #include "pagegen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pages of realistic size and shape for the benchmarks: markup, scripts and Chinese text around
 // the few features the readers look for.

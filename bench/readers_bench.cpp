@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page readers on a 1 MB page, beside one plain std::string::find pass over the same page.
 #include "pagegen.h"
 

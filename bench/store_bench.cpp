@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What keeping the lists costs: putting 10,000 stored orders back into the lists at start, and
 // writing a run's 45 deal times, each against the run's own floor (a 45-order run waits a second
 // after every detail read, so it takes at least 45 s).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules and the .deb of the seller build: the program, its desktop entry, its icon in the
 # usual sizes, its AppStream metainfo, its manual page, copyright file and changelog. The simulator
 # build is never packaged: it trusts the simulator's certificate and talks to .test hosts only.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One place for the language level, warnings and strict Qt defines; every target links it.
 add_library(quelbrin_options INTERFACE)
 target_compile_features(quelbrin_options INTERFACE cxx_std_20)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private certificate authority for the simulator build, made once per build tree.
 # The simulator serves a certificate it issued for *.market.test; the program trusts
 # that authority for those names alone. Nothing here is ever used by the seller build.

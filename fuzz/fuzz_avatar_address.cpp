@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // avatarAddress rewrites the picture path, id and nick read from the account page.
 #include "market/addresses.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The avatar's decoding, from the bytes the picture address serves to a picture: every listed format by
 // its signature, and each frame of an animation as the box would play it.
 #include "shell/picturedecoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // readDealTime reads the fetched order detail page; the deal time then goes through parseDateTime.
 #include "datetime/datetime.h"
 #include "market/readers.h"

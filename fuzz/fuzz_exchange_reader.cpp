@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exchange reader takes back whatever bytes the other side left in the stream.
 #include "fetch/exchange.h"
 

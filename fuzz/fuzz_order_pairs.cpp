@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // readOrderPairs reads a sold-orders result page; the merge puts its pairs into a list.
 #include "market/orderlistpage.h"
 #include "market/readers.h"

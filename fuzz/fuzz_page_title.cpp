@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // readPageTitle reads the rating result page.
 #include "market/readers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parseDateTime reads a deal time scraped from a page.
 #include "datetime/datetime.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // classifyRatingPage reads every page a rating batch meets.
 #include "market/addresses.h"
 #include "market/ratingpages.h"

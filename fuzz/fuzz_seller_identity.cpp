@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // readSellerIdentity reads the fetched account page.
 #include "market/readers.h"
 

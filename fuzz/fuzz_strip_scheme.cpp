@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // stripScheme reads the address the browser reports.
 #include "market/readers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // utf8ToLocalText turns every fetched page into text.
 #include "fetch/decode.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Sourced by the scripts that build. ccache lets the package build reuse what the ci build compiled
 # with the same flags (and any rebuild reuse the last one); a launcher the user chose still holds.

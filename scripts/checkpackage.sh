@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The package check: builds the seller .deb (scripts/package.sh), reads it back with dpkg-deb,
 # has lintian check it (any error or warning fails; info and pedantic tags are shown), validates its
 # desktop entry and AppStream metainfo, renders its manual page, installs it with dpkg, asks the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds the simulator build, starts the marketplace simulator and opens
 # the program on this display. Sign in with the demo account the sign-in page shows. Closing the
 # program stops the simulator.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Sourced by the scripts that open the program. The browser engine logs every certificate it
 # refuses, and it refuses the simulator's once before the program accepts it; so keep its log to

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the marketplace simulator on the ports and certificates of the demo build (building it first
 # when needed) and runs it until Ctrl-C. Extra arguments go to marketsim, e.g. --seed 7.
 # MARKETSIM_BUILD_DIR picks another simulator build tree.

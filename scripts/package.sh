@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the seller build (the real marketplace) and makes its Debian package; prints its path last.
 # Install it with: sudo apt install ./build/package/deb/quelbrin_*.deb
 set -euo pipefail

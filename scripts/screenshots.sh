@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Photographs the program against the simulator for the README, on a display of its own (Xvfb):
 # the sign-in page, the seller's identity picked up, both lists filled and a rating page, saved as
 # docs/signin.png, docs/identity.png, docs/lists.png and docs/rating.png.

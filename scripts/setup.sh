@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package the program, its simulator and its tests need. Quiet when all is there.
 set -euo pipefail
 packages=(

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds the simulator build with warnings as errors, runs every test, then
 # the package check (scripts/checkpackage.sh: the seller .deb built, validated, installed and
 # started). Arguments go to ctest. QUELBRIN_PACKAGE_CHECK=0 leaves the package check out.

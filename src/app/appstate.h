@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one global record of the process: the page flow's fields plus the shell's own.
 #include "browser/pagedocument.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line, read before any window or browser engine exists: --help and --version must
 // answer without a display, and a mistyped option must not start the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program while its window is out of sight: the tray icon with the counts, collecting on a
 // schedule, closing to the tray, starting with the desktop. Without a tray the window behaves as it

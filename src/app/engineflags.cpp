@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/engineflags.h"
 
 #include "quelbrin/buildconfig.h"

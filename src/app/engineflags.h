@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The browser engine's flags: ours are appended to whatever the engine's environment variable
 // already holds, since that variable replaces engine flags given any other way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main browser as the page flow sees it: reading the page takes the document into the
 // record's current-document slot first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's page flow over the real window, browser and network.
 #include "app/session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's settings file, $XDG_CONFIG_HOME/quelbrin/quelbrin.conf, whatever name the program
 // was started under and whichever application object it runs in (tests have their own).

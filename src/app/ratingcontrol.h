@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rating batch as the seller starts and stops it: the button (or the lists' keyboard menu)
 // opens the dialog, the orders selected when it is confirmed go to the flow, and while the batch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything between the application object and the message loop: the global record, the main
 // window with its wiring, and the clean-up at program end.

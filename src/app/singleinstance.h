@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One program per user: the first start holds a lock file and listens on a local socket in a
 // folder of the user's own; a second start finds the lock held, asks the first to come forward

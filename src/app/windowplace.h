@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the seller left the window and how wide the list columns were, kept in the settings and
 // put back at the next start wherever a screen still shows it. The window's size is fixed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fixed table that binds every control event of the main window to its handler. No other
 // event of any control has a handler.

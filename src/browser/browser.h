@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An embedded browser over Qt WebEngine with the operations the rest of the program relies on.
 #include "browser/pagedocument.h"

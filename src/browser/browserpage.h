@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's policy hooks for every page the program shows: no windows of the engine's own,
 // no script dialogs, and certificate errors answered by the build's trust rule.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps the requests made outside the browser in the browser's signed-in state: every cookie the
 // engine's store adds or removes goes into the process's cookie jar, and cookies set on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every script the program runs inside pages, kept in one place.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process's one cookie store for requests made outside the browser: a libcurl share handle
 // that every transfer attaches to. The browser's cookies are fed in; cookies that responses set

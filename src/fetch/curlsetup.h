@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every transfer outside the browser shares: its handle's common options, and the capture
 // of what the server answers.

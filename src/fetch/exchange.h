@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The byte record a fetch and its worker hand each other: texts end in a zero byte, byte fields
 // are a 32-bit little-endian length and the bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One HTTP request outside the browser, run on a worker thread of its own while the caller keeps
 // processing events; it travels with the browser's cookies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A plain HTTP/1.0 GET on the calling thread, with the browser's cookies. Nothing else runs while
 // it reads; the library's own time-outs end a stalled read.

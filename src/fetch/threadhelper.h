@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Threads and locks behind one small set of operations. Threads are never killed: terminateThread
 // raises the stop request that the thread's routine receives, and the routine ends by itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When the program collects by itself: once a period, give or take a spread, and only while the
 // seller and the program are both free for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One collection run: the sold-orders query posted page by page into the main browser, each result
 // page read into the run's list by the page-load dispatcher, then the deal time of every order that

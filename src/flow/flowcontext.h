@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every part of the page flow works through: the platform ports, the shared state and the
 // clock the days-left texts are measured against: the marketplace's, which its deal times are in.

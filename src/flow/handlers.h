@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything the window's controls and timers hand to the page flow. The wiring table binds each
 // control event to one of these; the flow implements them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Orders entering the last day of their rating window, each told to the seller once.
 #include "datetime/datetime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the page flow tells about the lists as it changes them, so that what it learnt outlives the
 // program. Called on the UI thread at the moment each change is made to the list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps the two lists in the store as the flow changes them, and puts them back at the next start:
 // the last seller's lists at once, another seller's when that identity is picked up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's page flow: what each page load in the main browser means, the keep-alive, the
 // collection runs, and the gestures on the two order lists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the page flow needs of the platform: small ports so the flow runs against fakes in tests
 // and against the real window, browser and network in the program.

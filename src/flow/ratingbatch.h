@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rating many orders in a row: each order's rating page opened in the main browser, its form
 // filled in and submitted by the page script, and the row taken off its list only when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How many orders of each list are still open and how many of them close within 24 hours.
 #include "flow/flowcontext.h"

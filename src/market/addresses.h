@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every address, query body and header text the program sends to the marketplace.
 #include <string>

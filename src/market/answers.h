@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What came back from the marketplace: a page worth reading, a sign-in or human-check page that
 // only the seller can get past, or a failure worth asking again for.

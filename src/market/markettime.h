@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The marketplace's own wall clock, which every deal time it prints is read against.
 #include "datetime/datetime.h"

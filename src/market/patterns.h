@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The six fixed patterns the program reads marketplace pages with, and the search rule they share.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a page met while rating an order is: its rating form, word that the order is rated already,
 // the result page the form's submission brings back, or a page only the seller can get past.

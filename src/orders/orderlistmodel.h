@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of one order list as a Qt table model. Every row operation goes through here so that
 // the views over it stay in step; the selection is the view's and is asked for through a callback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An order list as the seller sees it: four columns over an OrderRowTable, full-row extended
 // selection, header clicks reported, the right-button press reported before the view reacts, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of one order list, in memory. The list widget's model keeps its rows here.
 #include "orders/orderrows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Row cells as the seller sees them, and selected rows as text for a spreadsheet.
 #include "orders/orderrows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Paints the days-left cell in a colour that tells how close the rating window is to closing,
 // worked out against the background the cell is drawn on, so it stays readable on light and dark

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting with the desktop: an XDG autostart entry that the program writes and removes. Whether it
 // is on is read from the entry itself, so an entry the seller removed by hand reads as off.

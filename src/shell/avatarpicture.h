@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seller's picture, stretched to the box. The decoder is chosen by the leading signature alone;
 // bytes of any other kind leave the box without a picture, and a picture beyond the limits shows the

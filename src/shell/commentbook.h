@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seller's saved rating comments, kept in the settings. The first time there is one.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Offers every event of the application to the main browser's accelerator entry before its
 // dispatch, then lets it go on unchanged.

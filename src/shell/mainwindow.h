@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window the program opens: a control strip with the seller's picture, the two collect buttons
 // and the two order lists over the upper part of the main browser, two buttons below the strip, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Top-level windows of a fixed outer size (frame included), centred on their screen. The frame's
 // size is known only once the window manager has framed the window, so the client size follows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PCX (ZSoft run-length) pictures, which Qt has no reader for: 1, 2, 4 and 8 bits per pixel in one
 // plane, 1 bit in up to four planes, and 8 bits in three or four planes (RGB, RGBA). A one-bit,

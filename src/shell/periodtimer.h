@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A timer that is only ever told its period: the same period leaves it alone, another positive
 // one restarts it (first tick one full period later), 0 or less stops it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bytes from outside to a picture, by the leading signature alone, within fixed limits: the avatar is
 // shown at 80 x 80, so nothing larger than a few thousand pixels a side is worth memory.

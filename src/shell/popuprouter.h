@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sends every new-window request of the main browser into the popup window, opening it modally
 // when it is not open, and keeps the popup's own new-window requests inside it.

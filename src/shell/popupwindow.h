@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window that takes the pages asking for a new window: a top-level window of its own with one
 // browser covering it, deleted when closed.

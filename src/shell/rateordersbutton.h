@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The button that rates the selected orders in one go. It can be pressed when the flow allows it
 // (an identity is there, no run is going) and rows of either list are selected; while a batch runs

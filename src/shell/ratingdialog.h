@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Asked before a rating batch: how many orders, which result, and the comment, with the seller's
 // saved comments to pick from and to add to, change or remove. 中评 and 差评 are confirmed once more.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A plain rectangle shape (black line, white fill) that other controls sit on.
 #include <QWidget>

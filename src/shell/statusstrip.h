@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's status bar: part 0 is a fixed borderless label, part 1 a bordered text field
 // that every message of the program goes to. At the right end of part 1 stand the open-order counts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's place in the desktop's tray: the open-order counts in its tooltip, a mark while any
 // order closes within a day, and a menu of what the program can do while its window is hidden.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The control operations the page flow calls, over the main window's controls.
 #include "flow/ports.h"

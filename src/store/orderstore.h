@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program keeps between starts, in one SQLite file: the orders of both lists with their
 // deal times, the last-day notices already given and the time of each list's last complete run,

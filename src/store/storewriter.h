@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps the store's disk work off the window's thread: changes are queued and written in order by
 // one thread of their own, each in its own transaction, so a kill loses at most the one in flight.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs PROGRAM with ARGUMENTS and no display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) and
 # checks its exit status against STATUS and its output against the regular expressions STDOUT and
 # STDERR.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program and the tray: with a tray, a start with --minimized stays hidden, the menu's entries
 // act on the program and closing the window hides it; without one, the window shows and closing it
 // quits. Runs under dbus-run-session, one case a process: Qt asks for the tray once per process.

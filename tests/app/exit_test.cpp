@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Esc in an order list closes the main window, the message loop ends, and the clean-up runs.
 #include "../support/userfolders.h"
 #include "app/session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A page flow that writes down every handler call, to check the wiring against.
 #include "app/session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program per user: a second start brings the first window forward and ends; a lock left by a
 // program that was killed does not keep the next one out.
 #include "../support/userfolders.h"

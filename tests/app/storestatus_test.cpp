@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A store file that cannot be used never stops the program: the window opens, a fresh store
 // starts, and the status bar says where the old file went, or that nothing is kept this time.
 #include "../store/storefiles.h"

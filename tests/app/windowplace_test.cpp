@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window goes back where the seller left it, and the columns keep their widths, unless no
 // screen shows that place any more.
 #include "../support/userfolders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up as the seller meets it, and the table that binds each control event to its handler.
 #include "../support/userfolders.h"
 #include "app/engineflags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded browser against pages of a local server: POST navigation, the page read inside the
 // load handler, new-window addresses, silent mode and the certificate rule.
 #include "browser/browser.h"

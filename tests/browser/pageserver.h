@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small http server on loopback serving the pages a browser test needs, recording what each
 // POST brought.

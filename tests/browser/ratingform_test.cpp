@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rating form script in a real page: which forms it takes for the rating form, which it leaves
 // alone, and that the comment arrives exactly as given.
 #include "browser/browser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collection runs on a bad day: a lapsed sign-in, a human check, dropped and failing pages. Each run
 // must keep what it got, recover what a second try can recover, and say exactly how it ended.
 #include "app/engineflags.h"

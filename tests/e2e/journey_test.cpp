@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A seller's day in the simulator build: sign in, collect both kinds of order, rate one, fail to
 // rate another, copy an order number, open the rating manager, and the two timers' work.
 #include "app/engineflags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drives the real program against the simulator as a seller would: through the window's own
 // buttons, lists and the pages in its browser.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program killed outright in the middle of a run loses nothing it had read: the next start shows
 // every row and every deal time read before the kill.
 #include "app/engineflags.h"

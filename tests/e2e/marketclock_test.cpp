@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a Los Angeles machine against a marketplace on China time: every days-left figure
 // must be the one the marketplace's own data gives, not one shifted by the zones between them.
 #include "app/engineflags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rating many orders in one go, as a seller does it: rows selected in the lists, the batch button,
 // the dialog, and the marketplace's own record of every rating checked afterwards.
 #include "app/engineflags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program remembers across a restart: the lists come back before any sign-in, and deal times
 // already read are not read again.
 #include "app/engineflags.h"

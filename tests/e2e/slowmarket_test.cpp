@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same journey on a slow marketplace: every page takes 1.5 s, and one order's detail page
 // never answers. No order may be lost, no deal time may land on another order's row, and the
 // window keeps dispatching events throughout the run that waits on a worker.

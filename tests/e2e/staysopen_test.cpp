@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program left open for the day: a lapsed sign-in is noticed outside any run, a run shows its
 // progress, and the lists follow what the marketplace lists.
 #include "app/engineflags.h"

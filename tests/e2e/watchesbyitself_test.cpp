@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program left alone with collecting by itself switched on: a scheduled run fills the lists with
 // no click, and a lapsed sign-in stops the schedule with one notice. The period is shortened through
 // the test setting of simulator builds; runs under dbus-run-session with a notification recorder.

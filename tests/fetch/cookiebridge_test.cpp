@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser's sign-in cookies travel with our own requests, and cookies that our requests get
 // back reach the browser: a real engine page against a loopback server.
 #include "browser/cookiebridge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the network layer run inside an application object, as the program does; input events
 // need the GUI flavour, which runs without a display on the offscreen platform.
 #include <QGuiApplication>

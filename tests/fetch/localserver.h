@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An HTTP server on a free loopback port, on its own thread, that remembers every request it got.
 #include <httplib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HTTP outside the browser against the simulator: a redirect to plain http is not followed, and a body
 // past the cap is a failed read, by both ways of reading.
 #include "fetch/cookiejar.h"

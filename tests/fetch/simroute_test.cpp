@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator build sends the .test hosts to loopback and trusts the simulator's authority for
 // them; these servers stand in for the simulator on its ports.
 #include "fetch/fetchpage.h"

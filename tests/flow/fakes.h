@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for the window, the browser, the event loop and the network, driven in virtual time.
 #include "datetime/datetime.h"

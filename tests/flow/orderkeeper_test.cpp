@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run learns is there at the next start: the last seller's lists before any sign-in, with
 // their days left, counts and last-day watch; another seller's identity brings that seller's lists.
 #include "fakes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test that dies, even by SIGKILL, takes its simulator with it, and a test that finds the ports
 // taken says at once who holds them.
 #include "simulator.h"

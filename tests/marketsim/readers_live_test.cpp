@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own readers and addresses against live simulator pages.
 #include "market/addresses.h"
 #include "market/readers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running simulator, reached as the program reaches it: by host name over TLS to loopback ports.
 #include "marketclient.h"
 #include "simulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "orders/daysleft.h"
 #include "orders/ordering.h"
 #include "orders/orderlistview.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control operations over the real main window: timers, status text, caption, buttons,
 // clipboard, the message box and the avatar picture's decoding.
 #include "orders/orderlistview.h"

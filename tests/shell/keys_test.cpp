@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys in page forms with the application's key filter installed: typing, Backspace, Delete, Tab,
 // Enter and the clipboard shortcuts, in the main window's browser and in the popup's.
 #include "browser/browser.h"

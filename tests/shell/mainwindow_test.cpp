@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it opens: outer size, every control's place, parent, stacking, caption and
 // start state, and the keys the window itself reacts to.
 #include "browser/browser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The last-day notice on a real session bus: a small notification service records what reaches it.
 // Runs under dbus-run-session.
 #include "fakes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes from outside to a picture: every listed format decodes, and a picture beyond the limits is refused
 // before its pixels take memory.
 #include "shell/pcxreader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text taken from pages reaches the screen as plain text: an order number and a nick holding markup
 // show that markup literally in the list cells, their tips, the message box and the caption, and no
 // picture named in it is requested.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New-window requests of the main browser land in one modal popup window; inside it timers and
 // page loads go on, further requests navigate it, and its own requests stay in it.
 #include "browser/browser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the seller meets before a rating batch: the saved comments, the dialog and its second
 // question, and the button that follows the lists' selection and stops a running batch.
 #include "orders/orderlistview.h"

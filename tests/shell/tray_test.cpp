@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon on a real session bus: a small StatusNotifierWatcher stands in for the desktop's
 // tray and records the item that registers. Runs under dbus-run-session, one case a process: Qt
 // decides once per process whether the desktop has a tray.

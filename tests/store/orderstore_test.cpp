@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store keeps each seller's lists apart, survives reopening, migrates old files and never lets
 // a bad file or an unwritable folder stop the program.
 #include "store/orderstore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Temporary folders for store tests, and a way to make a read-only folder mean it even for root.
 #include <cstdlib>

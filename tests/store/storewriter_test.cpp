@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changes are written in the order they were made, by a thread of their own; a read asked for
 // sees every change before it, and a write that fails is told.
 #include "store/storewriter.h"

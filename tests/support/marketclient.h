@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small browser-like HTTP client for the simulator's marketplace hosts: requests keep their real
 // host names (Host header, SNI, certificate check against the simulator's CA) while the connection

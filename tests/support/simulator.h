@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the marketplace simulator (tools/marketsim) as a child process on the build's fixed ports and
 // talks to its control interface. Tests that use it must hold the CTest resource lock marketsim_ports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for the desktop's tray on a private session bus: a StatusNotifierWatcher with a host,
 // recording the items that register. It answers from a thread and a connection of its own, as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Points HOME and the XDG folders at a temporary folder for as long as it lives, so a test never
 // reads or writes a user's real store, settings or browser profile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control interface for tests and the demo: JSON answers, form or query parameters in.
 #include "market.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Avatar pictures made in code, in every format the program's picture box may meet. The picture is
 // a mirrored 8-pixel grid pattern drawn from a key (the nick), so every format shows the same face.

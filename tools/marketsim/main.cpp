@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marketsim: a local stand-in for the marketplace, for the demo and the end-to-end tests.
 #include "market.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The marketplace hosts (sign-in, trade, account, rating, pictures) and the control interface.
 #include "state.h"

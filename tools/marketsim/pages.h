@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The marketplace's pages as HTML text (UTF-8), with the script and style weight of real ones.
 #include "scenario.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sold-orders query form, checked byte for byte: 33 fields in a fixed order with fixed values,
 // apart from the page number and the seller's id.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated shop: its seller, its orders and what has been rated. Deterministic from a seed.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything the simulator remembers between requests, each part behind its own lock.
 #include "pages.h"

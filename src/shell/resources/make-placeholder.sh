@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the avatar placeholder (a white 评 on a blue square, 80 x 80) and the tray icon (the menu
 # entry's icon at 64 x 64), kept as resources. Needs ImageMagick, the WenQuanYi Micro Hei font and
 # rsvg-convert; run once, commit the PNGs.

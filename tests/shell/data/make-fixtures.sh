@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures for the avatar tests: a 16 x 16 image, left half red, right half blue, in each format the
 # avatar box reads, plus one it must refuse. Needs ImageMagick; run once, commit the files.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # PCX pictures that other decoders read and the avatar's reader once read differently, each with the
 # pixels netpbm's pcxtoppm gives for it (the .ppm of the same name): the tests compare the reader with
 # those, never with itself. Needs netpbm, ImageMagick and python3; run once, commit the files.
