@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Collection runs on a bad day: a lapsed sign-in, a human check, dropped and failing pages. Each run
 // must keep what it got, recover what a second try can recover, and say exactly how it ended.
-#include "app/engineflags.h"
 #include "browser/browser.h"
 #include "journeyharness.h"
 #include "market/addresses.h"
@@ -303,11 +302,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char* argv[]) {
-    appendOwnEngineFlags();
-    QApplication application(argc, argv);
-    HonestRunsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUELBRIN_E2E_MAIN(HonestRunsTest)
 
 #include "honestruns_test.moc"

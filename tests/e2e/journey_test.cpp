@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A seller's day in the simulator build: sign in, collect both kinds of order, rate one, fail to
 // rate another, copy an order number, open the rating manager, and the two timers' work.
-#include "app/engineflags.h"
 #include "datetime/datetime.h"
 #include "journeyharness.h"
 #include "market/addresses.h"
@@ -257,11 +256,6 @@ private Q_SLOTS:
     void cleanupTestCase() { h_.reset(); }
 };
 
-int main(int argc, char* argv[]) {
-    appendOwnEngineFlags();
-    QApplication application(argc, argv);
-    JourneyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUELBRIN_E2E_MAIN(JourneyTest)
 
 #include "journey_test.moc"

@@ -2,11 +2,14 @@
 #pragma once
 // Drives the real program against the simulator as a seller would: through the window's own
 // buttons, lists and the pages in its browser.
+#include "app/engineflags.h"
 #include "app/session.h"
 #include "simulator.h"
 #include "userfolders.h"
 
+#include <QApplication>
 #include <QString>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,3 +83,13 @@ std::string completeStatus(const std::vector<OrderState>& orders);
 
 } // namespace test
 } // namespace quelbrin
+
+// The main() of an end-to-end test program: the engine learns its flags before the application
+// object exists.
+#define QUELBRIN_E2E_MAIN(TestClass)                                                                         \
+    int main(int argc, char* argv[]) {                                                                       \
+        quelbrin::appendOwnEngineFlags();                                                                    \
+        QApplication application(argc, argv);                                                                \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rating many orders in one go, as a seller does it: rows selected in the lists, the batch button,
 // the dialog, and the marketplace's own record of every rating checked afterwards.
-#include "app/engineflags.h"
 #include "app/programsettings.h"
 #include "browser/browser.h"
 #include "journeyharness.h"
@@ -416,11 +415,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char* argv[]) {
-    appendOwnEngineFlags();
-    QApplication application(argc, argv);
-    RatingBatchTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUELBRIN_E2E_MAIN(RatingBatchTest)
 
 #include "ratingbatch_test.moc"

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program remembers across a restart: the lists come back before any sign-in, and deal times
 // already read are not read again.
-#include "app/engineflags.h"
 #include "journeyharness.h"
 #include "orders/orderlistview.h"
 #include "shell/mainwindow.h"
@@ -150,11 +149,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char* argv[]) {
-    appendOwnEngineFlags();
-    QApplication application(argc, argv);
-    RemembersTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUELBRIN_E2E_MAIN(RemembersTest)
 
 #include "remembers_test.moc"

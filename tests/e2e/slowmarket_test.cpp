@@ -2,7 +2,6 @@
 // The same journey on a slow marketplace: every page takes 1.5 s, and one order's detail page
 // never answers. No order may be lost, no deal time may land on another order's row, and the
 // window keeps dispatching events throughout the run that waits on a worker.
-#include "app/engineflags.h"
 #include "journeyharness.h"
 #include "orders/orderlistview.h"
 #include "shell/mainwindow.h"
@@ -79,11 +78,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char* argv[]) {
-    appendOwnEngineFlags();
-    QApplication application(argc, argv);
-    SlowMarketTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUELBRIN_E2E_MAIN(SlowMarketTest)
 
 #include "slowmarket_test.moc"

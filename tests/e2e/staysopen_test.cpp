@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program left open for the day: a lapsed sign-in is noticed outside any run, a run shows its
 // progress, and the lists follow what the marketplace lists.
-#include "app/engineflags.h"
 #include "journeyharness.h"
 #include "orders/orderlistview.h"
 #include "shell/mainwindow.h"
@@ -126,11 +125,6 @@ private Q_SLOTS:
     void cleanupTestCase() { h_.reset(); }
 };
 
-int main(int argc, char* argv[]) {
-    appendOwnEngineFlags();
-    QApplication application(argc, argv);
-    StaysOpenTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUELBRIN_E2E_MAIN(StaysOpenTest)
 
 #include "staysopen_test.moc"

@@ -3,9 +3,9 @@
 // no click, and a lapsed sign-in stops the schedule with one notice. The period is shortened through
 // the test setting of simulator builds; runs under dbus-run-session with a notification recorder.
 #include "app/desktopwatch.h"
-#include "app/engineflags.h"
 #include "app/programsettings.h"
 #include "journeyharness.h"
+#include "notificationrecorder.h"
 #include "orders/orderlistview.h"
 
 #include <QApplication>
@@ -15,29 +15,6 @@
 
 using namespace quelbrin;
 using namespace quelbrin::test;
-
-class NotificationRecorder : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList summaries;
-    QStringList bodies;
-
-public Q_SLOTS:
-    Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& icon,
-                             const QString& summary, const QString& body, const QStringList& actions,
-                             const QVariantMap& hints, int timeout) {
-        Q_UNUSED(appName);
-        Q_UNUSED(replacesId);
-        Q_UNUSED(icon);
-        Q_UNUSED(actions);
-        Q_UNUSED(hints);
-        Q_UNUSED(timeout);
-        summaries << summary;
-        bodies << body;
-        return static_cast<uint>(summaries.size());
-    }
-};
 
 namespace {
 
@@ -56,8 +33,7 @@ class WatchesByItselfTest : public QObject {
 
 private:
     std::unique_ptr<JourneyHarness> h_;
-    NotificationRecorder recorder_;
-    QDBusConnection service_{QStringLiteral("unset")};
+    test::NotificationRecorder recorder_;
 
     std::vector<std::string> open(const char* kind) {
         std::vector<std::string> numbers;
@@ -77,10 +53,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
         // The notification service on a connection of its own, as another program's would be.
-        service_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notices"));
-        QVERIFY(service_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder_,
-                                        QDBusConnection::ExportScriptableSlots));
-        QVERIFY(service_.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QVERIFY(recorder_.registerOnBus(QStringLiteral("notices")));
 
         h_ = std::make_unique<JourneyHarness>(
             Scenario{.seed = 23, .bothUnrated = 9, .buyerRated = 6}, std::string{}, [] {
@@ -129,15 +102,10 @@ private Q_SLOTS:
 
     void cleanupTestCase() {
         h_.reset();
-        service_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        recorder_.unregister();
     }
 };
 
-int main(int argc, char* argv[]) {
-    appendOwnEngineFlags();
-    QApplication app(argc, argv);
-    WatchesByItselfTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUELBRIN_E2E_MAIN(WatchesByItselfTest)
 
 #include "watchesbyitself_test.moc"

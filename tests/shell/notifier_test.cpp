@@ -2,6 +2,7 @@
 // The last-day notice on a real session bus: a small notification service records what reaches it.
 // Runs under dbus-run-session.
 #include "fakes.h"
+#include "notificationrecorder.h"
 #include "shell/desktopnotifier.h"
 
 #include <QCoreApplication>
@@ -13,30 +14,6 @@
 
 using namespace quelbrin;
 using namespace quelbrin::testing;
-
-class NotificationRecorder : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList summaries;
-    QStringList bodies;
-    QList<QStringList> actionLists;
-
-public Q_SLOTS:
-    Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& icon,
-                             const QString& summary, const QString& body, const QStringList& actions,
-                             const QVariantMap& hints, int timeout) {
-        Q_UNUSED(appName);
-        Q_UNUSED(replacesId);
-        Q_UNUSED(icon);
-        Q_UNUSED(hints);
-        Q_UNUSED(timeout);
-        summaries << summary;
-        bodies << body;
-        actionLists << actions;
-        return static_cast<uint>(summaries.size());
-    }
-};
 
 // The rig's controls, with the announcement going out over the bus.
 class BusControls : public FakeControls {
@@ -56,15 +33,8 @@ private Q_SLOTS:
     }
 
     void anOrderCrossingTheOneDayMarkNotifiesOnce() {
-        // The service lives on a connection of its own, as another program's would.
-        QDBusConnection service =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("svc"));
-        NotificationRecorder recorder;
-        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
-                                       QDBusConnection::ExportScriptableSlots));
-        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
-        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QStringLiteral("org.freedesktop.Notifications")));
+        test::NotificationRecorder recorder;
+        QVERIFY(recorder.registerOnBus(QStringLiteral("svc")));
 
         FakePump pump;
         FakeBrowser browser;
@@ -97,18 +67,12 @@ private Q_SLOTS:
         flow.onDaysLeftTick();
         QTest::qWait(500);
         QCOMPARE(recorder.summaries.size(), 1);
-        service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        recorder.unregister();
     }
 
     void aClickOnANoticeWithAnActionComesBackWithItsKey() {
-        QDBusConnection service =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("svc-actions"));
-        NotificationRecorder recorder;
-        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
-                                       QDBusConnection::ExportScriptableSlots));
-        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
-        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QStringLiteral("org.freedesktop.Notifications")));
+        test::NotificationRecorder recorder;
+        QVERIFY(recorder.registerOnBus(QStringLiteral("svc-actions")));
 
         DesktopNotifier notifier;
         QSignalSpy clicked(&notifier, &DesktopNotifier::clicked);
@@ -121,12 +85,12 @@ private Q_SLOTS:
         // Let the notifier read the ids the server answered before the seller clicks.
         QTest::qWait(300);
 
-        const auto invoke = [&service](uint id, const QString& action) {
-            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                             QStringLiteral("org.freedesktop.Notifications"),
+        const auto invoke = [&recorder](uint id, const QString& action) {
+            QDBusMessage signal = QDBusMessage::createSignal(test::NotificationRecorder::path(),
+                                                             test::NotificationRecorder::service(),
                                                              QStringLiteral("ActionInvoked"));
             signal << id << action;
-            service.send(signal);
+            recorder.connection().send(signal);
         };
         invoke(2, QStringLiteral("default"));
         QTRY_COMPARE(clicked.size(), 1);
@@ -137,7 +101,7 @@ private Q_SLOTS:
         invoke(2, QStringLiteral("default"));
         QTest::qWait(300);
         QCOMPARE(clicked.size(), 1);
-        service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        recorder.unregister();
     }
 };
 
