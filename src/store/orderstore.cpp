@@ -133,6 +133,22 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A path as the path of an SQLite "file:" address: '?' and '#' would end it, '%' would escape.
+std::string uriPath(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '%')
+            out += "%25";
+        else if (c == '?')
+            out += "%3f";
+        else if (c == '#')
+            out += "%23";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string timeSuffix(std::int64_t now) {
     const auto seconds = static_cast<std::time_t>(now);
     std::tm utc{};
@@ -254,7 +270,7 @@ void OrderStore::openInMemory(bool copyFromFile) {
     if (copyFromFile) {
         // What the file already holds still shows; the file itself is left as it is.
         sqlite3* source = nullptr;
-        const std::string uri = "file:" + path_ + "?immutable=1";
+        const std::string uri = "file:" + uriPath(path_) + "?immutable=1";
         if (sqlite3_open_v2(uri.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
             SQLITE_OK) {
             Statement version(source, "PRAGMA user_version");

@@ -272,26 +272,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadFile>& param) { return std::string(param.param.name); });
 
 TEST(OrderStore, AReadOnlyFolderKeepsTheStoreInMemoryWithWhatTheFileHeld) {
-    const TempFolder home;
-    const std::string folder = home / "data";
-    const std::string path = folder + "/orders.sqlite3";
-    {
-        OrderStore store(path, t0);
-        fillSomeOrders(store, sellerA);
+    // The file is read through an SQLite address: characters it reads specially stay in the path.
+    for (const char* name : {"data", "da#ta?x=1%20"}) {
+        SCOPED_TRACE(name);
+        const TempFolder home;
+        const std::string folder = home / name;
+        const std::string path = folder + "/orders.sqlite3";
+        {
+            OrderStore store(path, t0);
+            fillSomeOrders(store, sellerA);
+        }
+        const std::string before = fileBytes(path);
+        std::filesystem::permissions(folder,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        const FolderPermissionsBind bind;
+        OrderStore store(path, t0 + 1);
+        EXPECT_EQ(store.opening(), StoreOpening::inMemory);
+        EXPECT_TRUE(store.inMemory());
+        EXPECT_EQ(store.lastSeller(), sellerA);
+        EXPECT_EQ(store.load(sellerA).bothUnrated.orders.size(), 2U);
+        EXPECT_EQ(store.addListedOrders(sellerA, StoredList::bothUnrated, {{"1003", "c"}}, t0 + 2),
+                  WriteResult::ok);
+        EXPECT_EQ(store.load(sellerA).bothUnrated.orders.size(), 3U);
+        EXPECT_EQ(fileBytes(path), before);
     }
-    const std::string before = fileBytes(path);
-    std::filesystem::permissions(folder,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const FolderPermissionsBind bind;
-    OrderStore store(path, t0 + 1);
-    EXPECT_EQ(store.opening(), StoreOpening::inMemory);
-    EXPECT_TRUE(store.inMemory());
-    EXPECT_EQ(store.lastSeller(), sellerA);
-    EXPECT_EQ(store.load(sellerA).bothUnrated.orders.size(), 2U);
-    EXPECT_EQ(store.addListedOrders(sellerA, StoredList::bothUnrated, {{"1003", "c"}}, t0 + 2),
-              WriteResult::ok);
-    EXPECT_EQ(store.load(sellerA).bothUnrated.orders.size(), 3U);
-    EXPECT_EQ(fileBytes(path), before);
 }
 
 TEST(OrderStore, AFolderThatCannotBeMadeKeepsAnEmptyStoreInMemory) {
