@@ -73,7 +73,13 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     connect(&due_, &QTimer::timeout, this, &DesktopWatch::onDue);
 
     connect(&tray_, &TrayIcon::showWindowRequested, this, [this] { showWindow(); });
-    connect(&tray_, &TrayIcon::collectNowRequested, this, [this] { collectBoth(false); });
+    connect(&tray_, &TrayIcon::collectNowRequested, this, [this] {
+        // Nobody signed in: the window, where the sign-in page is, says more than nothing happening.
+        if (parts_.state.sellerId.empty() || parts_.state.signInLapsed)
+            showWindow();
+        else
+            collectBoth(false);
+    });
     connect(&tray_, &TrayIcon::autoCollectToggled, this, [this](bool on) {
         ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
         setAutoCollect(on);

@@ -45,9 +45,11 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
         QVERIFY(tray.toolTip().contains(QStringLiteral("未登录")));
 
-        // No identity yet: there is nothing to collect for.
+        // No identity yet: nothing to collect for, and the window shows the seller where to sign in.
         trigger(tray, "立即获取");
         QVERIFY(calls.filter(QStringLiteral("Clicked")).isEmpty());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.hide();
         session.state().sellerId = "2088";
         trigger(tray, "立即获取");
         QCOMPARE(
