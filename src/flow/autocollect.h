@@ -28,7 +28,7 @@ enum class AutoRunEnd { complete, incomplete, signIn, verification };
 // The rhythm, in milliseconds: every three hours give or take ten minutes; five minutes later when
 // the moment was not right; only after two minutes without the seller's hand on the window.
 struct AutoCollectTimings {
-    static constexpr std::int64_t minute = 60 * 1000;
+    static constexpr std::int64_t minute = std::int64_t{60} * 1000;
     std::int64_t period = 180 * minute;
     std::int64_t minimumPeriod = 60 * minute;
     std::int64_t spread = 10 * minute;
