@@ -29,10 +29,6 @@
 namespace quelbrin {
 namespace {
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::int64_t randomJitter(std::int64_t limit) {
     return limit <= 0 ? 0 : QRandomGenerator::global()->bounded(qint64{-limit}, qint64{limit + 1});
 }
@@ -171,7 +167,7 @@ void DesktopWatch::refreshTray() {
     const DateTime now = marketNow();
     const OpenOrderCounts both = countOpenOrders(parts_.bothUnrated, now);
     const OpenOrderCounts buyer = countOpenOrders(parts_.buyerRated, now);
-    QString text = fromUtf8(listSummaryText(both, buyer));
+    QString text = QString::fromStdString(listSummaryText(both, buyer));
     if (state.sellerId.empty() || state.signInLapsed)
         text = QStringLiteral("未登录\n") + text;
     tray_.setStatus(text, both.closingSoon + buyer.closingSoon > 0);
@@ -252,7 +248,8 @@ void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
     if (entering.empty())
         return;
     const auto [title, text] = lastDayNotice(entering);
-    notifier_.notifyWithClick(fromUtf8(title), fromUtf8(text), fromUtf8(entering.front()));
+    notifier_.notifyWithClick(QString::fromStdString(title), QString::fromStdString(text),
+                              QString::fromStdString(entering.front()));
     QApplication::alert(&parts_.window);
 }
 

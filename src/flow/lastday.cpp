@@ -7,8 +7,6 @@
 namespace quelbrin {
 namespace {
 
-constexpr double lastDay = 1.0;
-
 // Visits each row with a readable deal time: its order and the days left.
 template <typename Visit> void eachDatedRow(const OrderRows& list, DateTime now, Visit visit) {
     for (int row = 0; row < list.rowCount(); ++row) {

@@ -10,6 +10,9 @@
 
 namespace quelbrin {
 
+// Under this many days left an order is in its last day.
+inline constexpr double lastDay = 1.0;
+
 class OrderRows;
 
 // Remembers where orders not seen before stand, without announcing them: a run lists many orders

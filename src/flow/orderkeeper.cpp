@@ -2,6 +2,7 @@
 #include "flow/orderkeeper.h"
 
 #include "flow/flowcontext.h"
+#include "flow/lastday.h"
 #include "flow/summaries.h"
 #include "orders/daysleft.h"
 #include "orders/ordering.h"
@@ -14,8 +15,6 @@
 namespace quelbrin {
 
 namespace {
-
-constexpr double lastDay = 1.0;
 
 // MM-DD HH:MM in the seller's own time zone.
 std::string localMinute(std::int64_t seconds) {
