@@ -18,6 +18,8 @@ packages=(
   netpbm
   # The zone table of the days-left tests.
   tzdata
+  # Reading exported CSV back as a spreadsheet script would.
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do
