@@ -52,7 +52,6 @@ TEST(CsvText, ASpreadsheetReadsBackEveryFieldAsWritten) {
     const std::string text = csvText(rows);
     EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0U);
     EXPECT_NE(text.find("评价成功\r\n"), std::string::npos);
-              std::string::npos);
     EXPECT_EQ(readBackWithPython(text), rows);
 }
 
