@@ -75,19 +75,54 @@ std::string loadedListsText(const StoredSeller& stored) {
            listText("对方已评价", stored.buyerRated);
 }
 
-std::string storeOpeningText(StoreOpening opening, const std::string& setAsidePath) {
-    switch (opening) {
+namespace {
+
+std::string inMemoryText(StoreFault fault) {
+    const char* why = "无法写入";
+    switch (fault) {
+    case StoreFault::busy:
+        why = "正被另一个程序使用";
+        break;
+    case StoreFault::diskFull:
+        why = "所在磁盘已满";
+        break;
+    case StoreFault::diskError:
+        why = "读写出错";
+        break;
+    case StoreFault::cannotOpen:
+        why = "无法打开";
+        break;
+    case StoreFault::damaged:
+        why = "已损坏且无法改名";
+        break;
+    case StoreFault::other:
+        why = "无法使用";
+        break;
+    case StoreFault::none:
+    case StoreFault::readOnly:
+        break;
+    }
+    return std::string("订单存档") + why + "，本次取到的订单只留在内存中";
+}
+
+} // namespace
+
+std::string storeOpeningText(const StoreOpened& opened) {
+    std::string text;
+    if (!opened.setAsidePath.empty())
+        text = "订单存档已损坏，已改名为" + opened.setAsidePath;
+    switch (opened.opening) {
     case StoreOpening::setAside:
-        return "订单存档无法读取，已改名为" + setAsidePath + "，已新建存档";
-    case StoreOpening::newerSetAside:
-        return "订单存档来自更新的版本，已改名为" + setAsidePath + "，已新建存档";
+        return text + "，已新建存档";
+    case StoreOpening::newer:
+        return "订单存档来自更新的版本，本次不写入";
     case StoreOpening::inMemory:
-        return "订单存档无法写入，本次取到的订单只留在内存中";
+        return text + (text.empty() ? "" : "；") + inMemoryText(opened.fault);
     case StoreOpening::opened:
     case StoreOpening::created:
         break;
     }
-    return {};
+    return text;
 }
 
 std::string storeWriteFailedText(WriteResult result) {
@@ -110,7 +145,7 @@ bool OrderKeeper::restoreLastSeller() {
         const std::string seller = store.lastSeller();
         return seller.empty() ? StoredSeller{} : store.load(seller);
     });
-    std::string status = storeOpeningText(parts_.writer.opening(), parts_.writer.setAsidePath());
+    std::string status = storeOpeningText(parts_.writer.opened());
     if (!stored.sellerId.empty()) {
         show(stored);
         status += (status.empty() ? "" : "；") + loadedListsText(stored);

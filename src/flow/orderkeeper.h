@@ -23,7 +23,7 @@ class StoreWriter;
 std::string loadedListsText(const StoredSeller& stored);
 
 // What the status bar says about how the store was opened; empty when there is nothing to say.
-std::string storeOpeningText(StoreOpening opening, const std::string& setAsidePath);
+std::string storeOpeningText(const StoreOpened& opened);
 // Said once, the first time a write does not go through.
 std::string storeWriteFailedText(WriteResult result);
 
