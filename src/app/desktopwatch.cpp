@@ -234,19 +234,26 @@ void DesktopWatch::tellShortRun() {
     const QString text = parts_.state.lastRunBarrier == Barrier::verification
                              ? QStringLiteral("自动获取未完成：需要安全验证，请在浏览器中完成验证")
                              : QStringLiteral("自动获取未完成：登录已失效，请重新登录");
-    DesktopNotifier::notify(title, text);
-    tray_.showMessage(title, text);
+    // One notice: the notification service where there is one (a tray's message goes to the same
+    // service on most desktops), the tray's own balloon otherwise.
+    if (!DesktopNotifier::notify(title, text))
+        tray_.showMessage(title, text);
     refreshTray();
 }
 
 void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
     AppState& state = parts_.state;
     const DateTime now = marketNow();
-    std::vector<std::string> entering = ordersEnteringLastDaySince(state, before, parts_.bothUnrated, now);
-    const std::vector<std::string> buyer = ordersEnteringLastDaySince(state, before, parts_.buyerRated, now);
+    std::vector<std::string> entering =
+        ordersEnteringLastDay(state, before, parts_.bothUnrated, now, NewOrders::unseen);
+    const std::vector<std::string> buyer =
+        ordersEnteringLastDay(state, before, parts_.buyerRated, now, NewOrders::unseen);
     entering.insert(entering.end(), buyer.begin(), buyer.end());
     if (entering.empty())
         return;
+    // Kept before it is shown, so that no restart tells it again.
+    if (parts_.recorder != nullptr)
+        parts_.recorder->lastDayAnnounced(entering);
     const auto [title, text] = lastDayNotice(entering);
     notifier_.notifyWithClick(QString::fromStdString(title), QString::fromStdString(text),
                               QString::fromStdString(entering.front()));

@@ -16,6 +16,7 @@
 namespace quelbrin {
 
 class FlowHandlers;
+class ListRecorder;
 class MainWindow;
 class OrderRows;
 class OrderListView;
@@ -42,6 +43,8 @@ public:
         ControlsPort& controls;
         OrderRows& bothUnrated;
         OrderRows& buyerRated;
+        // Where the notices given are kept, before they are shown.
+        ListRecorder* recorder = nullptr;
     };
     explicit DesktopWatch(Parts parts, QObject* parent = nullptr);
     ~DesktopWatch() override;

@@ -54,20 +54,6 @@ void fill(OrderRows& list, const StoredListContents& stored) {
     sortByDealTime(list, dealTimeColumn);
 }
 
-// Orders that reached their last day while the program was closed are told at the next check,
-// once; those already past it, or told before, are not.
-void noteLastDayStanding(FlowState& state, const OrderRows& list, DateTime now) {
-    for (int row = 0; row < list.rowCount(); ++row) {
-        const DateTime deal = parseDateTime(list.cellText(row, dealTimeColumn));
-        if (compareDateTime(deal, minDateTime) == 0)
-            continue;
-        const double left = daysLeftFigure(deal, now);
-        const std::string order = list.cellText(row, orderNumberColumn);
-        const bool untold = left > 0 && left < lastDay && state.lastDayAnnounced.count(order) == 0;
-        state.underLastDay[order] = left < lastDay && !untold;
-    }
-}
-
 } // namespace
 
 std::string loadedListsText(const StoredSeller& stored) {
@@ -166,7 +152,7 @@ void OrderKeeper::show(const StoredSeller& stored) {
         clear(list);
         fill(list, which == StoredList::bothUnrated ? stored.bothUnrated : stored.buyerRated);
         refreshDaysLeft(list, now);
-        noteLastDayStanding(state, list, now);
+        noteLastDayAtStart(state, list, now);
     }
     parts_.controls.showListSummary(listSummaryText(countOpenOrders(parts_.bothUnratedList, now),
                                                     countOpenOrders(parts_.buyerRatedList, now)));
@@ -220,9 +206,14 @@ void OrderKeeper::runComplete(const OrderRows& list, const std::vector<std::stri
 }
 
 void OrderKeeper::lastDayAnnounced(const std::vector<std::string>& orders) {
-    parts_.writer.post([seller = shownSeller_, orders, now = clock()](OrderStore& store) {
-        return store.addNoticesGiven(seller, orders, now);
-    });
+    // Waited for: the notice is shown only once it is kept, so a kill right after showing it
+    // cannot bring it back at the next start.
+    const WriteResult result =
+        parts_.writer.ask([seller = shownSeller_, orders, now = clock()](OrderStore& store) {
+            return store.addNoticesGiven(seller, orders, now);
+        });
+    if (result != WriteResult::ok)
+        writeFailed(result);
 }
 
 void OrderKeeper::identityPickedUp() {

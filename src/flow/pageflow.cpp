@@ -202,15 +202,19 @@ void PageFlow::refreshDaysLeft() {
     const DateTime now = flow_.now();
     quelbrin::refreshDaysLeft(bothUnratedList_, now);
     quelbrin::refreshDaysLeft(buyerRatedList_, now);
-    std::vector<std::string> entering = ordersEnteringLastDay(flow_.state, bothUnratedList_, now);
-    const std::vector<std::string> buyerRated = ordersEnteringLastDay(flow_.state, buyerRatedList_, now);
+    const std::map<std::string, bool> lastLook = flow_.state.underLastDay;
+    std::vector<std::string> entering =
+        ordersEnteringLastDay(flow_.state, lastLook, bothUnratedList_, now, NewOrders::seen);
+    const std::vector<std::string> buyerRated =
+        ordersEnteringLastDay(flow_.state, lastLook, buyerRatedList_, now, NewOrders::seen);
     entering.insert(entering.end(), buyerRated.begin(), buyerRated.end());
-    // One notice a refresh, however many orders it names.
+    // One notice a refresh, however many orders it names; kept before it is shown, so that no
+    // restart tells it again.
     if (!entering.empty()) {
-        const auto [title, text] = lastDayNotice(entering);
-        flow_.controls.announce(title, text);
         if (flow_.recorder != nullptr)
             flow_.recorder->lastDayAnnounced(entering);
+        const auto [title, text] = lastDayNotice(entering);
+        flow_.controls.announce(title, text);
     }
     showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);

@@ -489,7 +489,11 @@ WriteResult OrderStore::removeOrder(const std::string& seller, StoredList list, 
         return WriteResult::failed;
     return inTransaction([&] {
         Statement remove(db_, "DELETE FROM orders WHERE seller = ?1 AND list = ?2 AND number = ?3");
-        return remove.bind(1, seller).bind(2, std::int64_t{static_cast<int>(list)}).bind(3, number).run();
+        if (const int rc =
+                remove.bind(1, seller).bind(2, std::int64_t{static_cast<int>(list)}).bind(3, number).run();
+            rc != SQLITE_DONE)
+            return rc;
+        return pruneNotices(seller);
     });
 }
 
@@ -515,8 +519,17 @@ WriteResult OrderStore::completeRun(const std::string& seller, StoredList list,
             return rc;
         Statement run(db_, "INSERT INTO list_runs(seller, list, last_complete) VALUES(?1, ?2, ?3)"
                            " ON CONFLICT(seller, list) DO UPDATE SET last_complete = excluded.last_complete");
-        return run.bind(1, seller).bind(2, listId).bind(3, now).run();
+        if (const int rc = run.bind(1, seller).bind(2, listId).bind(3, now).run(); rc != SQLITE_DONE)
+            return rc;
+        return pruneNotices(seller);
     });
+}
+
+// The notices of orders no longer in either list go with them.
+int OrderStore::pruneNotices(const std::string& seller) {
+    Statement prune(db_, "DELETE FROM notices_given WHERE seller = ?1"
+                         " AND number NOT IN (SELECT number FROM orders WHERE seller = ?1)");
+    return prune.bind(1, seller).run();
 }
 
 WriteResult OrderStore::addNoticesGiven(const std::string& seller, const std::vector<std::string>& orders,

@@ -113,7 +113,8 @@ public:
                                 const std::vector<ListedOrder>& orders, std::int64_t now);
     WriteResult setDealTime(const std::string& seller, StoredList list, const std::string& number,
                             const std::string& text, std::optional<double> value);
-    // A rated order, or one the marketplace stopped listing.
+    // A rated order, or one the marketplace stopped listing. Its notice given goes with it once
+    // it is in neither list (so does completeRun's for the orders it drops).
     WriteResult removeOrder(const std::string& seller, StoredList list, const std::string& number);
     // Every page of the list was read: the listed orders are marked, the others dropped, and the
     // run's time kept. Order numbers match as the list matches them, ASCII case ignored.
@@ -145,6 +146,8 @@ private:
     // holds for writing is found now, not at the first write): SQLITE_OK or the failing code.
     int prepareSchema();
     template <typename Body> WriteResult inTransaction(Body body);
+    // SQLITE_DONE, or the code of what failed.
+    int pruneNotices(const std::string& seller);
 
     std::string path_;
     StoreOpened opened_;

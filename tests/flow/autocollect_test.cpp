@@ -181,13 +181,16 @@ TEST(AutoCollect, AfterAScheduledRunOrdersNowInTheirLastDayAreToldOnceFirstSeenO
     add("new-and-red", "2024-05-05 13:00:00"); // first seen by the run, an hour left
     add("new-and-closed", "2024-05-04 12:00:00");
 
-    std::vector<std::string> told = ordersEnteringLastDaySince(rig.state, before, rig.bothList, rig.now);
+    std::vector<std::string> told =
+        ordersEnteringLastDay(rig.state, before, rig.bothList, rig.now, NewOrders::unseen);
     std::sort(told.begin(), told.end());
     // One first seen with its window closed is past rating; telling the seller to hurry is no use.
     EXPECT_EQ(told, (std::vector<std::string>{"crossing", "new-and-red"}));
     // The watch goes on from here without telling them again.
-    EXPECT_TRUE(ordersEnteringLastDaySince(rig.state, before, rig.bothList, rig.now).empty());
-    EXPECT_TRUE(ordersEnteringLastDay(rig.state, rig.bothList, rig.now).empty());
+    EXPECT_TRUE(ordersEnteringLastDay(rig.state, before, rig.bothList, rig.now, NewOrders::unseen).empty());
+    EXPECT_TRUE(
+        ordersEnteringLastDay(rig.state, rig.state.underLastDay, rig.bothList, rig.now, NewOrders::seen)
+            .empty());
     EXPECT_TRUE(rig.state.underLastDay.at("new-and-red"));
 }
 

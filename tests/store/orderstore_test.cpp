@@ -261,3 +261,21 @@ TEST(OrderStore, AFullDiskIsToldAsNoRoomAndLosesNothingWrittenBefore) {
     EXPECT_EQ(store.addListedOrders(sellerA, StoredList::bothUnrated, many, t0), WriteResult::noRoom);
     EXPECT_EQ(numbers(store.load(sellerA).bothUnrated), (std::vector<std::string>{"1001", "1002"}));
 }
+
+TEST(OrderStore, ANoticeGivenGoesWithItsOrder) {
+    const TempFolder home;
+    OrderStore store(home / "orders.sqlite3", t0);
+    ASSERT_EQ(
+        store.addListedOrders(sellerA, StoredList::bothUnrated, {{"1", "x"}, {"2", "y"}, {"4", "w"}}, t0),
+        WriteResult::ok);
+    ASSERT_EQ(store.addListedOrders(sellerA, StoredList::buyerRated, {{"3", "z"}, {"4", "w"}}, t0),
+              WriteResult::ok);
+    ASSERT_EQ(store.addNoticesGiven(sellerA, {"1", "2", "3", "4"}, t0), WriteResult::ok);
+    ASSERT_EQ(store.addNoticesGiven(sellerB, {"1"}, t0), WriteResult::ok);
+    // Rated; dropped by a complete run; still in the other list.
+    ASSERT_EQ(store.removeOrder(sellerA, StoredList::bothUnrated, "1"), WriteResult::ok);
+    ASSERT_EQ(store.completeRun(sellerA, StoredList::buyerRated, {"4"}, t0 + 1), WriteResult::ok);
+    ASSERT_EQ(store.removeOrder(sellerA, StoredList::buyerRated, "4"), WriteResult::ok);
+    EXPECT_EQ(store.load(sellerA).noticesGiven, (std::set<std::string>{"2", "4"}));
+    EXPECT_EQ(store.load(sellerB).noticesGiven, std::set<std::string>{"1"});
+}
