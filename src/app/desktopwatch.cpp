@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDBusConnection>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <limits>
@@ -67,6 +69,16 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     sinceInput_.start();
     due_.setSingleShot(true);
     connect(&due_, &QTimer::timeout, this, &DesktopWatch::onDue);
+    // Qt's timers stand still while the machine sleeps. logind says when it wakes, where there is
+    // logind; the wall clock, looked at each minute, tells it everywhere else.
+    checkClocks();
+    minute_.setInterval(static_cast<int>(AutoCollectSchedule::minute));
+    connect(&minute_, &QTimer::timeout, this, &DesktopWatch::checkClocks);
+    minute_.start();
+    QDBusConnection::systemBus().connect(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+        SLOT(onPrepareForSleep(bool)));
 
     connect(&tray_, &TrayIcon::showWindowRequested, this, [this] { showWindow(); });
     connect(&tray_, &TrayIcon::collectNowRequested, this, [this] {
@@ -173,9 +185,26 @@ void DesktopWatch::refreshTray() {
     tray_.setStatus(text, both.closingSoon + buyer.closingSoon > 0);
 }
 
+void DesktopWatch::checkClocks() {
+    const std::int64_t missed = missedTime_.look(clock_.elapsed(), QDateTime::currentMSecsSinceEpoch());
+    if (missed <= 0)
+        return;
+    asleepSinceInput_ += missed;
+    schedule_.onTimeMissed(clock_.elapsed(), missed);
+    arm();
+}
+
+void DesktopWatch::onPrepareForSleep(bool /*sleeping*/) {
+    // Going to sleep: a last look, so that the one at waking counts the sleep alone. Woken: the
+    // look that finds it, at once rather than at the next minute.
+    checkClocks();
+}
+
 bool DesktopWatch::eventFilter(QObject* watched, QEvent* event) {
-    if (isSellerInput(event->type()))
+    if (isSellerInput(event->type())) {
         sinceInput_.restart();
+        asleepSinceInput_ = 0;
+    }
     if (watched == &parts_.window && event->type() == QEvent::Close && !quitting_ && tray_.isShown()) {
         // Closing hides to the tray; the first time the seller is told where the program went.
         event->ignore();
@@ -213,7 +242,7 @@ void DesktopWatch::onDue() {
     conditions.signInLapsed = state.signInLapsed;
     conditions.collecting = collecting_ || state.collectionRunning || state.ratingBatch.running;
     conditions.ratingPageOpen = ratingPageOpen();
-    conditions.idleMs = sinceInput_.elapsed();
+    conditions.idleMs = sinceInput_.elapsed() + asleepSinceInput_;
     const AutoCollectStep step = schedule_.onDue(clock_.elapsed(), conditions);
     if (step == AutoCollectStep::collect) {
         collectBoth(true);

@@ -73,6 +73,9 @@ private:
     void tellShortRun();
     void tellLastDay(const std::map<std::string, bool>& before);
     void quit();
+    // Both clocks looked at: a sleep (or a clock put forward) brings the planned run forward.
+    void checkClocks();
+    Q_SLOT void onPrepareForSleep(bool sleeping);
 
     Parts parts_;
     TrayIcon tray_;
@@ -81,6 +84,10 @@ private:
     QTimer due_;
     QElapsedTimer sinceInput_;
     QElapsedTimer clock_;
+    MissedTime missedTime_;
+    QTimer minute_;
+    // Time asleep since the seller's last touch, which sinceInput_ (monotonic) does not count.
+    std::int64_t asleepSinceInput_ = 0;
     bool quitting_ = false;
     bool collecting_ = false;
 };

@@ -68,6 +68,21 @@ void AutoCollectSchedule::onSignedIn(std::int64_t now) {
         planFrom(now);
 }
 
+void AutoCollectSchedule::onTimeMissed(std::int64_t now, std::int64_t missed) {
+    if (due_ < 0 || missed <= 0)
+        return;
+    due_ = std::max(now, due_ - missed);
+}
+
+std::int64_t MissedTime::look(std::int64_t monotonicMs, std::int64_t wallMs) {
+    const std::int64_t missed = (wallMs - wall_) - (monotonicMs - monotonic_);
+    const bool first = !looked_;
+    looked_ = true;
+    monotonic_ = monotonicMs;
+    wall_ = wallMs;
+    return first || missed < threshold ? 0 : missed;
+}
+
 void AutoCollectSchedule::planFrom(std::int64_t now) {
     const std::int64_t spread = timings_.spread;
     due_ = now + timings_.period + std::clamp(jitter_(spread), -spread, spread);

@@ -65,6 +65,10 @@ public:
     bool onRunEnded(AutoRunEnd end);
     // An identity was picked up: after a lapse the schedule starts again from now.
     void onSignedIn(std::int64_t now);
+    // missed milliseconds passed that now's clock did not count (the machine slept) or the wall
+    // clock was put forward: the planned attempt comes as much sooner, and one that fell due
+    // meanwhile is due now. One attempt, however many periods were missed.
+    void onTimeMissed(std::int64_t now, std::int64_t missed);
 
 private:
     void planFrom(std::int64_t now);
@@ -74,6 +78,23 @@ private:
     std::int64_t due_ = -1;
     bool enabled_ = false;
     bool waitingForSignIn_ = false;
+};
+
+// The schedule's clock (monotonic, Qt's timers) stops while the machine sleeps; the wall clock
+// does not. Looking at both now and then tells how much time the first did not count.
+class MissedTime {
+public:
+    // Less than this is timer slack, not sleep.
+    static constexpr std::int64_t threshold = AutoCollectTimings::minute;
+
+    // The milliseconds the wall clock moved beyond the monotonic one since the last look, or 0
+    // (the first look, slack, or a wall clock put back).
+    std::int64_t look(std::int64_t monotonicMs, std::int64_t wallMs);
+
+private:
+    bool looked_ = false;
+    std::int64_t monotonic_ = 0;
+    std::int64_t wall_ = 0;
 };
 
 } // namespace quelbrin

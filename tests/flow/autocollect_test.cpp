@@ -27,15 +27,35 @@ struct ScheduleRig {
     AutoCollectConditions conditions{true, false, false, false, 10 * minute};
     std::vector<std::pair<int, AutoCollectStep>> steps;
 
+    // The wall clock runs ahead of the pump's by what the pump did not count (a sleep).
+    std::int64_t wallAhead = 1765600000000;
+    MissedTime missed;
+    int armed = 0; // a single-shot timer: arming again drops the earlier one
+
     void arm() {
         const std::int64_t delay = schedule.delayFrom(pump.now());
+        const int generation = ++armed;
         if (delay < 0)
             return;
-        pump.after(static_cast<int>(delay), [this] {
+        pump.after(static_cast<int>(delay), [this, generation] {
+            if (generation != armed)
+                return;
             steps.emplace_back(pump.now(), schedule.onDue(pump.now(), conditions));
             arm();
         });
     }
+    // The program's minute tick, which looks at both clocks.
+    void tickEachMinute() {
+        pump.after(static_cast<int>(minute), [this] {
+            if (const std::int64_t lost = missed.look(pump.now(), pump.now() + wallAhead); lost > 0) {
+                schedule.onTimeMissed(pump.now(), lost);
+                arm();
+            }
+            tickEachMinute();
+        });
+    }
+    // The machine sleeps: the wall clock moves on, the pump's clock does not.
+    void sleep(std::int64_t ms) { wallAhead += ms; }
     void runFor(std::int64_t ms) { pump.delayProcessingEvents(static_cast<int>(ms)); }
     std::vector<int> collectTimes() const {
         std::vector<int> times;
@@ -148,6 +168,44 @@ TEST(AutoCollect, ALapseSeenWhenDueStopsTheScheduleWithoutARun) {
     ASSERT_EQ(rig.steps.size(), 1u);
     EXPECT_EQ(rig.steps[0].second, AutoCollectStep::off);
     EXPECT_TRUE(rig.schedule.waitingForSignIn());
+}
+
+TEST(AutoCollect, ARunThatFellDueInASleepStartsWithinAMinuteOfWakingAndOnlyOne) {
+    for (const std::int64_t asleep : {4 * hour, 3 * 24 * hour}) {
+        SCOPED_TRACE(asleep);
+        ScheduleRig rig;
+        rig.schedule.setEnabled(true, 0);
+        rig.arm();
+        rig.tickEachMinute();
+        rig.runFor(hour + 30 * 1000);
+        rig.sleep(asleep); // the lid closes an hour in, with two hours to the run
+        const int woke = rig.pump.now();
+        rig.runFor(2 * minute);
+        const std::vector<int> once = rig.collectTimes();
+        ASSERT_EQ(once.size(), 1u);
+        EXPECT_LE(once[0] - woke, minute);
+        // Then the rhythm goes on from there: no run to catch up on the missed periods.
+        rig.runFor(3 * hour - 5 * minute);
+        EXPECT_EQ(rig.collectTimes().size(), 1u);
+        rig.runFor(10 * minute);
+        EXPECT_EQ(rig.collectTimes(), (std::vector<int>{once[0], once[0] + static_cast<int>(3 * hour)}));
+    }
+}
+
+TEST(AutoCollect, AShortSleepBringsTheRunAsMuchSoonerAndAClockPutBackChangesNothing) {
+    ScheduleRig rig;
+    rig.schedule.setEnabled(true, 0);
+    rig.arm();
+    rig.tickEachMinute();
+    rig.runFor(hour);
+    rig.sleep(30 * minute);
+    rig.runFor(minute);
+    EXPECT_EQ(rig.schedule.nextDue(), 3 * hour - 30 * minute);
+    rig.sleep(-5 * hour); // the clock put back
+    rig.runFor(minute);
+    EXPECT_EQ(rig.schedule.nextDue(), 3 * hour - 30 * minute);
+    rig.runFor(3 * hour);
+    EXPECT_EQ(rig.collectTimes(), std::vector<int>{static_cast<int>(3 * hour - 30 * minute)});
 }
 
 TEST(AutoCollect, TurningOffDropsThePlannedRun) {
