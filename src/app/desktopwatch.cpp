@@ -152,7 +152,8 @@ void DesktopWatch::showWindow(const std::string& order) {
 
 void DesktopWatch::collectBoth(bool scheduled) {
     AppState& state = parts_.state;
-    if (collecting_ || state.collectionRunning || state.ratingBatch.running || state.sellerId.empty())
+    if (collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity ||
+        state.sellerId.empty())
         return;
     collecting_ = true;
     const std::map<std::string, bool> before = state.underLastDay;
@@ -240,7 +241,8 @@ void DesktopWatch::onDue() {
     AutoCollectConditions conditions;
     conditions.identityKnown = !state.sellerId.empty();
     conditions.signInLapsed = state.signInLapsed;
-    conditions.collecting = collecting_ || state.collectionRunning || state.ratingBatch.running;
+    conditions.collecting =
+        collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity;
     conditions.ratingPageOpen = ratingPageOpen();
     conditions.idleMs = sinceInput_.elapsed() + asleepSinceInput_;
     const AutoCollectStep step = schedule_.onDue(clock_.elapsed(), conditions);

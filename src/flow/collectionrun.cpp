@@ -92,9 +92,11 @@ CollectionRun::CollectionRun(FlowContext& flow, QueryKind kind, OrderRows& list)
 void CollectionRun::run() {
     FlowState& state = flow_.state;
     // Runs share the pending flags and lastPageReached, so one inside another would cut it short.
-    if (state.collectionRunning)
+    // A run belongs to one seller: none starts while an identity is being picked up.
+    if (state.collectionRunning || state.pickingUpIdentity)
         return;
     const RunningMark mark(state.collectionRunning);
+    seller_ = state.sellerId;
 
     state.lastPageReached = 0;
     state.listedByRun.clear();
@@ -109,6 +111,8 @@ void CollectionRun::run() {
     }
     readDealTimes(report);
     finish(report);
+    if (flow_.recorder != nullptr)
+        flow_.recorder->runEnded();
 }
 
 void CollectionRun::collectPages(RunReport& report) {
@@ -140,7 +144,8 @@ void CollectionRun::collectPages(RunReport& report) {
 }
 
 bool CollectionRun::postQueryPage(int page) {
-    const std::string query = soldOrdersQuery(kind_, page, flow_.state.sellerId);
+    // The seller the run started for, whatever identity was picked up since.
+    const std::string query = soldOrdersQuery(kind_, page, seller_);
     const Bytes body(query.begin(), query.end());
     const bool accepted =
         flow_.browser.navigateWithPost(queryAddress(kind_), body, std::string(queryHeaderText));

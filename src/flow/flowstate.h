@@ -37,6 +37,8 @@ struct FlowState {
     std::string sellerNick;
     std::string sellerId;
     Bytes avatarImage;
+    // An identity is being picked up (its picture is on its way): no run starts meanwhile.
+    bool pickingUpIdentity = false;
     // Result pages read so far; a collection run waits for this to move past the page it posted.
     int resultPagesRead = 0;
     QueryAnswer lastQueryAnswer = QueryAnswer::failed;

@@ -216,7 +216,21 @@ void OrderKeeper::lastDayAnnounced(const std::vector<std::string>& orders) {
         writeFailed(result);
 }
 
+void OrderKeeper::runEnded() {
+    if (!switchAfterRun_)
+        return;
+    switchAfterRun_ = false;
+    takeIdentity();
+}
+
 void OrderKeeper::identityPickedUp() {
+    if (parts_.state.collectionRunning)
+        switchAfterRun_ = true;
+    else
+        takeIdentity();
+}
+
+void OrderKeeper::takeIdentity() {
     const std::string seller = parts_.state.sellerId;
     if (!isSellerId(seller)) {
         // Nothing can be kept under an id that is not a number, and another seller's lists must
