@@ -25,6 +25,7 @@
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <limits>
 
@@ -88,10 +89,13 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
         else
             collectBoth(false);
     });
-    connect(&tray_, &TrayIcon::autoCollectToggled, this, [this](bool on) {
-        ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
-        setAutoCollect(on);
-    });
+    connect(&tray_, &TrayIcon::autoCollectToggled, this, &DesktopWatch::chooseAutoCollect);
+    // Without a tray the window is the only place to switch it; with one, both stay in step.
+    autoCollectAction_.setText(QStringLiteral("自动获取"));
+    autoCollectAction_.setCheckable(true);
+    connect(&autoCollectAction_, &QAction::toggled, this, &DesktopWatch::chooseAutoCollect);
+    for (OrderListView* list : {&parts_.window.bothUnratedList(), &parts_.window.buyerRatedList()})
+        list->addMenuAction(&autoCollectAction_);
     connect(&tray_, &TrayIcon::autostartToggled, this, [this](bool on) {
         if (!Autostart::forThisUser().setEnabled(on))
             tray_.setAutostartChecked(!on);
@@ -124,6 +128,10 @@ void DesktopWatch::start(bool minimized) {
     const bool autoCollect =
         ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey), false).toBool();
     tray_.setAutoCollectChecked(autoCollect);
+    {
+        const QSignalBlocker quiet(autoCollectAction_);
+        autoCollectAction_.setChecked(autoCollect);
+    }
     setAutoCollect(autoCollect);
     refreshTray();
     const bool inTray = tray_.show();
@@ -220,6 +228,16 @@ bool DesktopWatch::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void DesktopWatch::chooseAutoCollect(bool on) {
+    ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
+    tray_.setAutoCollectChecked(on);
+    {
+        const QSignalBlocker quiet(autoCollectAction_);
+        autoCollectAction_.setChecked(on);
+    }
+    setAutoCollect(on);
 }
 
 void DesktopWatch::setAutoCollect(bool on) {

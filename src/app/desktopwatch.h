@@ -7,6 +7,7 @@
 #include "shell/desktopnotifier.h"
 #include "shell/trayicon.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -54,6 +55,8 @@ public:
     void start(bool minimized);
 
     TrayIcon& tray() { return tray_; }
+    // 自动获取 in the lists' menu, for desktops without a tray; ticked as the tray's is.
+    QAction& autoCollectAction() { return autoCollectAction_; }
     const AutoCollectSchedule& schedule() const { return schedule_; }
     // Brings the window to the front; with order, selects that order's row.
     void showWindow(const std::string& order = {});
@@ -67,6 +70,8 @@ protected:
 
 private:
     void setAutoCollect(bool on);
+    // The seller ticked or unticked 自动获取, in the tray or in the window: kept, and both show it.
+    void chooseAutoCollect(bool on);
     void arm();
     void onDue();
     bool ratingPageOpen() const;
@@ -79,6 +84,7 @@ private:
 
     Parts parts_;
     TrayIcon tray_;
+    QAction autoCollectAction_;
     DesktopNotifier notifier_;
     AutoCollectSchedule schedule_;
     QTimer due_;
