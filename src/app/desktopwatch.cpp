@@ -166,8 +166,11 @@ void DesktopWatch::collectBoth(bool scheduled) {
     collecting_ = true;
     const std::map<std::string, bool> before = state.underLastDay;
     parts_.flow.onBothUnratedClicked();
-    if (state.lastRunBarrier == Barrier::none)
+    bool whole = state.lastRunWhole;
+    if (state.lastRunBarrier == Barrier::none) {
         parts_.flow.onBuyerRatedClicked();
+        whole = whole && state.lastRunWhole;
+    }
     collecting_ = false;
     refreshTray();
     if (!scheduled)
@@ -175,10 +178,11 @@ void DesktopWatch::collectBoth(bool scheduled) {
     const Barrier barrier = state.lastRunBarrier;
     const AutoRunEnd end = barrier == Barrier::signIn         ? AutoRunEnd::signIn
                            : barrier == Barrier::verification ? AutoRunEnd::verification
-                                                              : AutoRunEnd::complete;
-    if (schedule_.onRunEnded(end))
+                           : whole                            ? AutoRunEnd::complete
+                                                              : AutoRunEnd::incomplete;
+    if (schedule_.onRunEnded(end, clock_.elapsed()))
         tellShortRun();
-    else if (end == AutoRunEnd::complete)
+    else
         tellLastDay(before);
     arm();
 }
@@ -280,9 +284,9 @@ bool DesktopWatch::ratingPageOpen() const {
 
 void DesktopWatch::tellShortRun() {
     const QString title = QStringLiteral("自动获取未完成");
-    const QString text = parts_.state.lastRunBarrier == Barrier::verification
-                             ? QStringLiteral("自动获取未完成：需要安全验证，请在浏览器中完成验证")
-                             : QStringLiteral("自动获取未完成：登录已失效，请重新登录");
+    const Barrier barrier =
+        parts_.state.lastRunBarrier == Barrier::verification ? Barrier::verification : Barrier::signIn;
+    const QString text = QStringLiteral("自动获取未完成：") + QString::fromStdString(barrierAdvice(barrier));
     // One notice: the notification service where there is one (a tray's message goes to the same
     // service on most desktops), the tray's own balloon otherwise.
     if (!DesktopNotifier::notify(title, text))

@@ -51,7 +51,10 @@ AutoCollectStep AutoCollectSchedule::onDue(std::int64_t now, const AutoCollectCo
     return AutoCollectStep::collect;
 }
 
-bool AutoCollectSchedule::onRunEnded(AutoRunEnd end) {
+bool AutoCollectSchedule::onRunEnded(AutoRunEnd end, std::int64_t now) {
+    if (end == AutoRunEnd::incomplete && !retriedSoon_ && due_ >= 0)
+        due_ = now + timings_.retryDelay;
+    retriedSoon_ = end == AutoRunEnd::incomplete && !retriedSoon_;
     if (end != AutoRunEnd::signIn && end != AutoRunEnd::verification)
         return false;
     // One notice for the lapse; the next run waits until the seller is back.

@@ -22,7 +22,8 @@ enum class AutoCollectStep {
     off,        // not enabled, or waiting for the seller to sign in again
 };
 
-// How a scheduled run ended, as far as the schedule cares.
+// How a scheduled run ended, as far as the schedule cares: incomplete when a page or a deal time
+// could not be read (as when the network is not back yet after a sleep).
 enum class AutoRunEnd { complete, incomplete, signIn, verification };
 
 // The rhythm, in milliseconds: every three hours give or take ten minutes; five minutes later when
@@ -61,8 +62,10 @@ public:
 
     // Called when the attempt falls due; plans the following one.
     AutoCollectStep onDue(std::int64_t now, const AutoCollectConditions& conditions);
-    // A scheduled run ended; true when the seller is to be told it ended short.
-    bool onRunEnded(AutoRunEnd end);
+    // A scheduled run ended at now; true when the seller is to be told it ended short. After an
+    // incomplete run the next attempt comes one retry delay later, once; a second one in a row
+    // keeps the period.
+    bool onRunEnded(AutoRunEnd end, std::int64_t now);
     // An identity was picked up: after a lapse the schedule starts again from now.
     void onSignedIn(std::int64_t now);
     // missed milliseconds passed that now's clock did not count (the machine slept) or the wall
@@ -78,6 +81,7 @@ private:
     std::int64_t due_ = -1;
     bool enabled_ = false;
     bool waitingForSignIn_ = false;
+    bool retriedSoon_ = false;
 };
 
 // The schedule's clock (monotonic, Qt's timers) stops while the machine sleeps; the wall clock

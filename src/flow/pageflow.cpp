@@ -69,17 +69,10 @@ void PageFlow::watchSignIn() {
     // A lapse already known, as when a run stopped at it and opened the page, keeps what said so.
     if (flow_.state.signInLapsed)
         return;
-    switch (barrierOf(flow_.browser.currentAddress(), flow_.browser.pageHtml())) {
-    case Barrier::signIn:
+    const Barrier barrier = barrierOf(flow_.browser.currentAddress(), flow_.browser.pageHtml());
+    if (barrier != Barrier::none) {
         flow_.state.signInLapsed = true;
-        flow_.controls.setStatusText(messagePart, "登录已失效，请在浏览器中重新登录");
-        break;
-    case Barrier::verification:
-        flow_.state.signInLapsed = true;
-        flow_.controls.setStatusText(messagePart, "需要安全验证，请在浏览器中完成验证");
-        break;
-    case Barrier::none:
-        break;
+        flow_.controls.setStatusText(messagePart, barrierAdvice(barrier));
     }
 }
 

@@ -101,7 +101,8 @@ private Q_SLOTS:
         QCOMPARE(queryPosts(), posts);
         QCOMPARE(recorder_.summaries.filter(QStringLiteral("自动获取未完成")).size(), 1);
         const int notice = static_cast<int>(recorder_.summaries.indexOf(QStringLiteral("自动获取未完成")));
-        QCOMPARE(recorder_.bodies[notice], QStringLiteral("自动获取未完成：登录已失效，请重新登录"));
+        QCOMPARE(recorder_.bodies[notice],
+                 QStringLiteral("自动获取未完成：登录已失效，请在浏览器中重新登录"));
         QVERIFY(h_->session().desktopWatch().schedule().waitingForSignIn());
     }
 

@@ -133,8 +133,8 @@ TEST(AutoCollect, QuietAfterAShortRunUntilTheSellerSignsInAgain) {
         ASSERT_EQ(rig.collectTimes().size(), 1u);
 
         // Told once, however often the run is reported.
-        EXPECT_TRUE(rig.schedule.onRunEnded(end));
-        EXPECT_FALSE(rig.schedule.onRunEnded(end));
+        EXPECT_TRUE(rig.schedule.onRunEnded(end, rig.pump.now()));
+        EXPECT_FALSE(rig.schedule.onRunEnded(end, rig.pump.now()));
         EXPECT_TRUE(rig.schedule.waitingForSignIn());
         EXPECT_EQ(rig.schedule.nextDue(), -1);
         rig.runFor(24 * hour);
@@ -147,16 +147,24 @@ TEST(AutoCollect, QuietAfterAShortRunUntilTheSellerSignsInAgain) {
     }
 }
 
-TEST(AutoCollect, RunsThatEndOtherwiseKeepTheSchedule) {
-    for (AutoRunEnd end : {AutoRunEnd::complete, AutoRunEnd::incomplete}) {
-        ScheduleRig rig;
-        rig.schedule.setEnabled(true, 0);
-        rig.arm();
-        rig.runFor(3 * hour);
-        EXPECT_FALSE(rig.schedule.onRunEnded(end));
-        rig.runFor(3 * hour);
-        EXPECT_EQ(rig.collectTimes().size(), 2u);
-    }
+TEST(AutoCollect, ACompleteRunKeepsTheScheduleAnIncompleteOneIsTriedAgainSoonOnce) {
+    ScheduleRig rig;
+    rig.schedule.setEnabled(true, 0);
+    rig.arm();
+    rig.runFor(3 * hour);
+    EXPECT_FALSE(rig.schedule.onRunEnded(AutoRunEnd::complete, rig.pump.now()));
+    EXPECT_EQ(rig.schedule.nextDue(), 6 * hour);
+    // A run that could not read everything (no network yet after waking, say) is tried again
+    // five minutes on; if that one falls short too, the period goes on as usual.
+    rig.runFor(3 * hour);
+    EXPECT_FALSE(rig.schedule.onRunEnded(AutoRunEnd::incomplete, rig.pump.now()));
+    EXPECT_EQ(rig.schedule.nextDue(), 6 * hour + 5 * minute);
+    rig.arm();
+    rig.runFor(5 * minute);
+    EXPECT_FALSE(rig.schedule.onRunEnded(AutoRunEnd::incomplete, rig.pump.now()));
+    EXPECT_EQ(rig.schedule.nextDue(), 9 * hour + 5 * minute);
+    EXPECT_EQ(rig.collectTimes(), (std::vector<int>{static_cast<int>(3 * hour), static_cast<int>(6 * hour),
+                                                    static_cast<int>(6 * hour + 5 * minute)}));
 }
 
 TEST(AutoCollect, ALapseSeenWhenDueStopsTheScheduleWithoutARun) {
