@@ -54,15 +54,6 @@ void fill(OrderRows& list, const StoredListContents& stored) {
     sortByDealTime(list, dealTimeColumn);
 }
 
-} // namespace
-
-std::string loadedListsText(const StoredSeller& stored) {
-    return "已载入上次的订单：" + listText("双方未评价", stored.bothUnrated) + "，" +
-           listText("对方已评价", stored.buyerRated);
-}
-
-namespace {
-
 std::string inMemoryText(StoreFault fault) {
     const char* why = "无法写入";
     switch (fault) {
@@ -92,6 +83,11 @@ std::string inMemoryText(StoreFault fault) {
 }
 
 } // namespace
+
+std::string loadedListsText(const StoredSeller& stored) {
+    return "已载入上次的订单：" + listText("双方未评价", stored.bothUnrated) + "，" +
+           listText("对方已评价", stored.buyerRated);
+}
 
 std::string storeOpeningText(const StoreOpened& opened) {
     std::string text;
