@@ -87,7 +87,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "A desktop tool for marketplace sellers: sign in inside its embedded\n"
   "browser, collect every sold order that still waits for you to rate the\n"
   "buyer, see how many days of the 15-day rating window are left, and open\n"
-  "each order's rating page with a double-click.")
+  "each order's rating page with a double-click, or rate many selected\n"
+  "orders in one go. The lists are kept between starts in a local store,\n"
+  "and a tray icon watches them while the window is closed.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_HOMEPAGE_URL "${QUELBRIN_HOMEPAGE_URL}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

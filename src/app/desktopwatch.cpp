@@ -22,7 +22,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDBusConnection>
+#include <QDateTime>
 #include <QRandomGenerator>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <limits>
 
@@ -67,6 +70,16 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     sinceInput_.start();
     due_.setSingleShot(true);
     connect(&due_, &QTimer::timeout, this, &DesktopWatch::onDue);
+    // Qt's timers stand still while the machine sleeps. logind says when it wakes, where there is
+    // logind; the wall clock, looked at each minute, tells it everywhere else.
+    checkClocks();
+    minute_.setInterval(static_cast<int>(AutoCollectSchedule::minute));
+    connect(&minute_, &QTimer::timeout, this, &DesktopWatch::checkClocks);
+    minute_.start();
+    QDBusConnection::systemBus().connect(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+        SLOT(onPrepareForSleep(bool)));
 
     connect(&tray_, &TrayIcon::showWindowRequested, this, [this] { showWindow(); });
     connect(&tray_, &TrayIcon::collectNowRequested, this, [this] {
@@ -76,10 +89,13 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
         else
             collectBoth(false);
     });
-    connect(&tray_, &TrayIcon::autoCollectToggled, this, [this](bool on) {
-        ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
-        setAutoCollect(on);
-    });
+    connect(&tray_, &TrayIcon::autoCollectToggled, this, &DesktopWatch::chooseAutoCollect);
+    // Without a tray the window is the only place to switch it; with one, both stay in step.
+    autoCollectAction_.setText(QStringLiteral("自动获取"));
+    autoCollectAction_.setCheckable(true);
+    connect(&autoCollectAction_, &QAction::toggled, this, &DesktopWatch::chooseAutoCollect);
+    for (OrderListView* list : {&parts_.window.bothUnratedList(), &parts_.window.buyerRatedList()})
+        list->addMenuAction(&autoCollectAction_);
     connect(&tray_, &TrayIcon::autostartToggled, this, [this](bool on) {
         if (!Autostart::forThisUser().setEnabled(on))
             tray_.setAutostartChecked(!on);
@@ -112,6 +128,10 @@ void DesktopWatch::start(bool minimized) {
     const bool autoCollect =
         ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey), false).toBool();
     tray_.setAutoCollectChecked(autoCollect);
+    {
+        const QSignalBlocker quiet(autoCollectAction_);
+        autoCollectAction_.setChecked(autoCollect);
+    }
     setAutoCollect(autoCollect);
     refreshTray();
     const bool inTray = tray_.show();
@@ -140,13 +160,17 @@ void DesktopWatch::showWindow(const std::string& order) {
 
 void DesktopWatch::collectBoth(bool scheduled) {
     AppState& state = parts_.state;
-    if (collecting_ || state.collectionRunning || state.ratingBatch.running || state.sellerId.empty())
+    if (collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity ||
+        state.sellerId.empty())
         return;
     collecting_ = true;
     const std::map<std::string, bool> before = state.underLastDay;
     parts_.flow.onBothUnratedClicked();
-    if (state.lastRunBarrier == Barrier::none)
+    bool whole = state.lastRunWhole;
+    if (state.lastRunBarrier == Barrier::none) {
         parts_.flow.onBuyerRatedClicked();
+        whole = whole && state.lastRunWhole;
+    }
     collecting_ = false;
     refreshTray();
     if (!scheduled)
@@ -154,10 +178,11 @@ void DesktopWatch::collectBoth(bool scheduled) {
     const Barrier barrier = state.lastRunBarrier;
     const AutoRunEnd end = barrier == Barrier::signIn         ? AutoRunEnd::signIn
                            : barrier == Barrier::verification ? AutoRunEnd::verification
-                                                              : AutoRunEnd::complete;
-    if (schedule_.onRunEnded(end))
+                           : whole                            ? AutoRunEnd::complete
+                                                              : AutoRunEnd::incomplete;
+    if (schedule_.onRunEnded(end, clock_.elapsed()))
         tellShortRun();
-    else if (end == AutoRunEnd::complete)
+    else
         tellLastDay(before);
     arm();
 }
@@ -173,9 +198,26 @@ void DesktopWatch::refreshTray() {
     tray_.setStatus(text, both.closingSoon + buyer.closingSoon > 0);
 }
 
+void DesktopWatch::checkClocks() {
+    const std::int64_t missed = missedTime_.look(clock_.elapsed(), QDateTime::currentMSecsSinceEpoch());
+    if (missed <= 0)
+        return;
+    asleepSinceInput_ += missed;
+    schedule_.onTimeMissed(clock_.elapsed(), missed);
+    arm();
+}
+
+void DesktopWatch::onPrepareForSleep(bool /*sleeping*/) {
+    // Going to sleep: a last look, so that the one at waking counts the sleep alone. Woken: the
+    // look that finds it, at once rather than at the next minute.
+    checkClocks();
+}
+
 bool DesktopWatch::eventFilter(QObject* watched, QEvent* event) {
-    if (isSellerInput(event->type()))
+    if (isSellerInput(event->type())) {
         sinceInput_.restart();
+        asleepSinceInput_ = 0;
+    }
     if (watched == &parts_.window && event->type() == QEvent::Close && !quitting_ && tray_.isShown()) {
         // Closing hides to the tray; the first time the seller is told where the program went.
         event->ignore();
@@ -190,6 +232,16 @@ bool DesktopWatch::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void DesktopWatch::chooseAutoCollect(bool on) {
+    ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::autoCollectKey), on);
+    tray_.setAutoCollectChecked(on);
+    {
+        const QSignalBlocker quiet(autoCollectAction_);
+        autoCollectAction_.setChecked(on);
+    }
+    setAutoCollect(on);
 }
 
 void DesktopWatch::setAutoCollect(bool on) {
@@ -211,9 +263,10 @@ void DesktopWatch::onDue() {
     AutoCollectConditions conditions;
     conditions.identityKnown = !state.sellerId.empty();
     conditions.signInLapsed = state.signInLapsed;
-    conditions.collecting = collecting_ || state.collectionRunning || state.ratingBatch.running;
+    conditions.collecting =
+        collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity;
     conditions.ratingPageOpen = ratingPageOpen();
-    conditions.idleMs = sinceInput_.elapsed();
+    conditions.idleMs = sinceInput_.elapsed() + asleepSinceInput_;
     const AutoCollectStep step = schedule_.onDue(clock_.elapsed(), conditions);
     if (step == AutoCollectStep::collect) {
         collectBoth(true);
@@ -231,22 +284,29 @@ bool DesktopWatch::ratingPageOpen() const {
 
 void DesktopWatch::tellShortRun() {
     const QString title = QStringLiteral("自动获取未完成");
-    const QString text = parts_.state.lastRunBarrier == Barrier::verification
-                             ? QStringLiteral("自动获取未完成：需要安全验证，请在浏览器中完成验证")
-                             : QStringLiteral("自动获取未完成：登录已失效，请重新登录");
-    DesktopNotifier::notify(title, text);
-    tray_.showMessage(title, text);
+    const Barrier barrier =
+        parts_.state.lastRunBarrier == Barrier::verification ? Barrier::verification : Barrier::signIn;
+    const QString text = QStringLiteral("自动获取未完成：") + QString::fromStdString(barrierAdvice(barrier));
+    // One notice: the notification service where there is one (a tray's message goes to the same
+    // service on most desktops), the tray's own balloon otherwise.
+    if (!DesktopNotifier::notify(title, text))
+        tray_.showMessage(title, text);
     refreshTray();
 }
 
 void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
     AppState& state = parts_.state;
     const DateTime now = marketNow();
-    std::vector<std::string> entering = ordersEnteringLastDaySince(state, before, parts_.bothUnrated, now);
-    const std::vector<std::string> buyer = ordersEnteringLastDaySince(state, before, parts_.buyerRated, now);
+    std::vector<std::string> entering =
+        ordersEnteringLastDay(state, before, parts_.bothUnrated, now, NewOrders::unseen);
+    const std::vector<std::string> buyer =
+        ordersEnteringLastDay(state, before, parts_.buyerRated, now, NewOrders::unseen);
     entering.insert(entering.end(), buyer.begin(), buyer.end());
     if (entering.empty())
         return;
+    // Kept before it is shown, so that no restart tells it again.
+    if (parts_.recorder != nullptr)
+        parts_.recorder->lastDayAnnounced(entering);
     const auto [title, text] = lastDayNotice(entering);
     notifier_.notifyWithClick(QString::fromStdString(title), QString::fromStdString(text),
                               QString::fromStdString(entering.front()));

@@ -7,6 +7,7 @@
 #include "shell/desktopnotifier.h"
 #include "shell/trayicon.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -16,6 +17,7 @@
 namespace quelbrin {
 
 class FlowHandlers;
+class ListRecorder;
 class MainWindow;
 class OrderRows;
 class OrderListView;
@@ -42,6 +44,8 @@ public:
         ControlsPort& controls;
         OrderRows& bothUnrated;
         OrderRows& buyerRated;
+        // Where the notices given are kept, before they are shown.
+        ListRecorder* recorder = nullptr;
     };
     explicit DesktopWatch(Parts parts, QObject* parent = nullptr);
     ~DesktopWatch() override;
@@ -51,6 +55,8 @@ public:
     void start(bool minimized);
 
     TrayIcon& tray() { return tray_; }
+    // 自动获取 in the lists' menu, for desktops without a tray; ticked as the tray's is.
+    QAction& autoCollectAction() { return autoCollectAction_; }
     const AutoCollectSchedule& schedule() const { return schedule_; }
     // Brings the window to the front; with order, selects that order's row.
     void showWindow(const std::string& order = {});
@@ -64,20 +70,30 @@ protected:
 
 private:
     void setAutoCollect(bool on);
+    // The seller ticked or unticked 自动获取, in the tray or in the window: kept, and both show it.
+    void chooseAutoCollect(bool on);
     void arm();
     void onDue();
     bool ratingPageOpen() const;
     void tellShortRun();
     void tellLastDay(const std::map<std::string, bool>& before);
     void quit();
+    // Both clocks looked at: a sleep (or a clock put forward) brings the planned run forward.
+    void checkClocks();
+    Q_SLOT void onPrepareForSleep(bool sleeping);
 
     Parts parts_;
     TrayIcon tray_;
+    QAction autoCollectAction_;
     DesktopNotifier notifier_;
     AutoCollectSchedule schedule_;
     QTimer due_;
     QElapsedTimer sinceInput_;
     QElapsedTimer clock_;
+    MissedTime missedTime_;
+    QTimer minute_;
+    // Time asleep since the seller's last touch, which sinceInput_ (monotonic) does not count.
+    std::int64_t asleepSinceInput_ = 0;
     bool quitting_ = false;
     bool collecting_ = false;
 };

@@ -47,11 +47,23 @@ int runProgram(int argc, char* argv[]) {
         return 1;
     }
 
+    // Connected before the window exists: a later start answered while it comes up is kept
+    // and raises it once it is there (from the tray too: it may be hidden there).
+    Session* shown = nullptr;
+    bool wanted = false;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &instance, [&shown, &wanted] {
+        if (shown != nullptr)
+            shown->desktopWatch().showWindow();
+        else
+            wanted = true;
+    });
     Session session(makeProgramFlow, line.options);
-    // From the tray too: the window may be hidden there.
-    QObject::connect(&instance, &SingleInstance::activationRequested, &session,
-                     [&session] { session.desktopWatch().showWindow(); });
-    return QApplication::exec();
+    shown = &session;
+    if (wanted)
+        session.desktopWatch().showWindow();
+    const int status = QApplication::exec();
+    shown = nullptr;
+    return status;
 }
 
 } // namespace quelbrin

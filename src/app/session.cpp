@@ -80,9 +80,9 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     wireMainWindow(*window_, *flow_, *popups_);
     restoreWindowPlace(ProgramSettings(), *window_,
                        {&window_->bothUnratedList(), &window_->buyerRatedList()});
-    watch_ = std::make_unique<DesktopWatch>(DesktopWatch::Parts{*window_, *flow_, state_, *controls_,
-                                                                window_->bothUnratedList().rows(),
-                                                                window_->buyerRatedList().rows()});
+    watch_ = std::make_unique<DesktopWatch>(
+        DesktopWatch::Parts{*window_, *flow_, state_, *controls_, window_->bothUnratedList().rows(),
+                            window_->buyerRatedList().rows(), keeper_.get()});
     watch_->start(options_.minimized);
     onMainWindowCreated();
 }

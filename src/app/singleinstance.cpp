@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QWidget>
@@ -31,7 +32,13 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
     lock_.setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (listening_ != nullptr)
+        QMetaObject::invokeMethod(
+            listening_, [this] { delete listening_; }, Qt::BlockingQueuedConnection);
+    listener_.quit();
+    listener_.wait();
+}
 
 QString SingleInstance::defaultFolder() {
     // The simulator build is a program of its own: it neither waits for nor wakes the real one.
@@ -54,18 +61,26 @@ SingleInstance::Claim SingleInstance::claim() {
     }
     // A socket left by a process that was killed would refuse the listen.
     QLocalServer::removeServer(socketPath_);
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    listener_.start();
+    listening_ = new QObject;
+    listening_->moveToThread(&listener_);
+    QMetaObject::invokeMethod(
+        listening_, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    return Claim::first;
+}
+
+void SingleInstance::listen() {
+    auto* server = new QLocalServer(listening_);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server, &QLocalServer::newConnection, listening_, [this, server] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+            connect(socket, &QLocalSocket::readyRead, listening_, [this, socket] { answer(socket); });
             if (socket->bytesAvailable() > 0)
                 answer(socket);
         }
     });
-    server_->listen(socketPath_);
-    return Claim::first;
+    server->listen(socketPath_);
 }
 
 void SingleInstance::answer(QLocalSocket* socket) {

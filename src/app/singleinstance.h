@@ -2,13 +2,14 @@
 #pragma once
 // One program per user: the first start holds a lock file and listens on a local socket in a
 // folder of the user's own; a second start finds the lock held, asks the first to come forward
-// through the socket, and ends.
-#include <QLocalServer>
+// through the socket, and ends. The first answers from a thread of its own, from the moment it
+// holds the lock, however long its window takes to come up.
 #include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <memory>
+#include <QThread>
 
+class QLocalSocket;
 class QWidget;
 
 namespace quelbrin {
@@ -33,16 +34,20 @@ public:
     static QString defaultFolder();
 
 Q_SIGNALS:
-    // A later start asked for the window.
+    // A later start asked for the window. Raised on the listening thread, so it reaches receivers
+    // on the window's thread queued: a request that came while the first start was still busy is
+    // delivered when its event loop runs.
     void activationRequested();
 
 private:
     bool askFirstToComeForward();
-    void answer(class QLocalSocket* socket);
+    void listen();
+    void answer(QLocalSocket* socket);
 
     QString socketPath_;
     QLockFile lock_;
-    std::unique_ptr<QLocalServer> server_;
+    QThread listener_;
+    QObject* listening_ = nullptr; // lives on listener_, with the server under it
 };
 
 // Shows the window un-minimized, raised and active.

@@ -51,7 +51,10 @@ AutoCollectStep AutoCollectSchedule::onDue(std::int64_t now, const AutoCollectCo
     return AutoCollectStep::collect;
 }
 
-bool AutoCollectSchedule::onRunEnded(AutoRunEnd end) {
+bool AutoCollectSchedule::onRunEnded(AutoRunEnd end, std::int64_t now) {
+    if (end == AutoRunEnd::incomplete && !retriedSoon_ && due_ >= 0)
+        due_ = now + timings_.retryDelay;
+    retriedSoon_ = end == AutoRunEnd::incomplete && !retriedSoon_;
     if (end != AutoRunEnd::signIn && end != AutoRunEnd::verification)
         return false;
     // One notice for the lapse; the next run waits until the seller is back.
@@ -66,6 +69,21 @@ void AutoCollectSchedule::onSignedIn(std::int64_t now) {
     waitingForSignIn_ = false;
     if (enabled_)
         planFrom(now);
+}
+
+void AutoCollectSchedule::onTimeMissed(std::int64_t now, std::int64_t missed) {
+    if (due_ < 0 || missed <= 0)
+        return;
+    due_ = std::max(now, due_ - missed);
+}
+
+std::int64_t MissedTime::look(std::int64_t monotonicMs, std::int64_t wallMs) {
+    const std::int64_t missed = (wallMs - wall_) - (monotonicMs - monotonic_);
+    const bool first = !looked_;
+    looked_ = true;
+    monotonic_ = monotonicMs;
+    wall_ = wallMs;
+    return first || missed < threshold ? 0 : missed;
 }
 
 void AutoCollectSchedule::planFrom(std::int64_t now) {

@@ -22,7 +22,8 @@ enum class AutoCollectStep {
     off,        // not enabled, or waiting for the seller to sign in again
 };
 
-// How a scheduled run ended, as far as the schedule cares.
+// How a scheduled run ended, as far as the schedule cares: incomplete when a page or a deal time
+// could not be read (as when the network is not back yet after a sleep).
 enum class AutoRunEnd { complete, incomplete, signIn, verification };
 
 // The rhythm, in milliseconds: every three hours give or take ten minutes; five minutes later when
@@ -61,10 +62,16 @@ public:
 
     // Called when the attempt falls due; plans the following one.
     AutoCollectStep onDue(std::int64_t now, const AutoCollectConditions& conditions);
-    // A scheduled run ended; true when the seller is to be told it ended short.
-    bool onRunEnded(AutoRunEnd end);
+    // A scheduled run ended at now; true when the seller is to be told it ended short. After an
+    // incomplete run the next attempt comes one retry delay later, once; a second one in a row
+    // keeps the period.
+    bool onRunEnded(AutoRunEnd end, std::int64_t now);
     // An identity was picked up: after a lapse the schedule starts again from now.
     void onSignedIn(std::int64_t now);
+    // missed milliseconds passed that now's clock did not count (the machine slept) or the wall
+    // clock was put forward: the planned attempt comes as much sooner, and one that fell due
+    // meanwhile is due now. One attempt, however many periods were missed.
+    void onTimeMissed(std::int64_t now, std::int64_t missed);
 
 private:
     void planFrom(std::int64_t now);
@@ -74,6 +81,24 @@ private:
     std::int64_t due_ = -1;
     bool enabled_ = false;
     bool waitingForSignIn_ = false;
+    bool retriedSoon_ = false;
+};
+
+// The schedule's clock (monotonic, Qt's timers) stops while the machine sleeps; the wall clock
+// does not. Looking at both now and then tells how much time the first did not count.
+class MissedTime {
+public:
+    // Less than this is timer slack, not sleep.
+    static constexpr std::int64_t threshold = AutoCollectTimings::minute;
+
+    // The milliseconds the wall clock moved beyond the monotonic one since the last look, or 0
+    // (the first look, slack, or a wall clock put back).
+    std::int64_t look(std::int64_t monotonicMs, std::int64_t wallMs);
+
+private:
+    bool looked_ = false;
+    std::int64_t monotonic_ = 0;
+    std::int64_t wall_ = 0;
 };
 
 } // namespace quelbrin

@@ -3,6 +3,7 @@
 
 #include "fetch/decode.h"
 #include "flow/lastday.h"
+#include "flow/summaries.h"
 #include "market/orderlistpage.h"
 #include "market/readers.h"
 #include "orders/daysleft.h"
@@ -32,8 +33,10 @@ private:
     bool& running_;
 };
 
-constexpr const char* signInAdvice = "登录已失效，请在浏览器中重新登录后再取";
-constexpr const char* verificationAdvice = "需要安全验证，请在浏览器中完成验证后再取";
+// What to do about a barrier before collecting again.
+std::string adviceBeforeCollecting(Barrier barrier) {
+    return barrierAdvice(barrier) + "后再取";
+}
 
 std::string count(int n) {
     return std::to_string(n) + "单";
@@ -65,10 +68,9 @@ std::string pageFailedText(int page) {
 std::string runStatusText(const RunReport& report) {
     const std::string unread = report.unread > 0 ? "，" + count(report.unread) + "成交时间未取到" : "";
     const std::string noDeal = report.noDealTime > 0 ? "，" + count(report.noDealTime) + "无成交时间" : "";
-    const std::string barrier = report.detailBarrier == Barrier::signIn ? std::string("：") + signInAdvice
-                                : report.detailBarrier == Barrier::verification
-                                    ? std::string("：") + verificationAdvice
-                                    : std::string();
+    const std::string barrier = report.detailBarrier == Barrier::none
+                                    ? std::string()
+                                    : "：" + adviceBeforeCollecting(report.detailBarrier);
     const std::string page = "第" + std::to_string(report.stoppedAtPage) + "页";
     switch (report.pages) {
     case RunReport::Pages::complete:
@@ -79,9 +81,11 @@ std::string runStatusText(const RunReport& report) {
         return pageFailedText(report.stoppedAtPage) + "，已取" + count(report.listed) + unread + noDeal +
                barrier;
     case RunReport::Pages::signIn:
-        return "已取" + count(report.listed) + "，" + page + "起未取到：" + signInAdvice;
+        return "已取" + count(report.listed) + "，" + page + "起未取到：" +
+               adviceBeforeCollecting(Barrier::signIn);
     case RunReport::Pages::verification:
-        return "已取" + count(report.listed) + "，" + page + "起未取到：" + verificationAdvice;
+        return "已取" + count(report.listed) + "，" + page + "起未取到：" +
+               adviceBeforeCollecting(Barrier::verification);
     }
     return {};
 }
@@ -92,9 +96,11 @@ CollectionRun::CollectionRun(FlowContext& flow, QueryKind kind, OrderRows& list)
 void CollectionRun::run() {
     FlowState& state = flow_.state;
     // Runs share the pending flags and lastPageReached, so one inside another would cut it short.
-    if (state.collectionRunning)
+    // A run belongs to one seller: none starts while an identity is being picked up.
+    if (state.collectionRunning || state.pickingUpIdentity)
         return;
     const RunningMark mark(state.collectionRunning);
+    seller_ = state.sellerId;
 
     state.lastPageReached = 0;
     state.listedByRun.clear();
@@ -109,6 +115,8 @@ void CollectionRun::run() {
     }
     readDealTimes(report);
     finish(report);
+    if (flow_.recorder != nullptr)
+        flow_.recorder->runEnded();
 }
 
 void CollectionRun::collectPages(RunReport& report) {
@@ -140,7 +148,8 @@ void CollectionRun::collectPages(RunReport& report) {
 }
 
 bool CollectionRun::postQueryPage(int page) {
-    const std::string query = soldOrdersQuery(kind_, page, flow_.state.sellerId);
+    // The seller the run started for, whatever identity was picked up since.
+    const std::string query = soldOrdersQuery(kind_, page, seller_);
     const Bytes body(query.begin(), query.end());
     const bool accepted =
         flow_.browser.navigateWithPost(queryAddress(kind_), body, std::string(queryHeaderText));
@@ -273,6 +282,7 @@ void CollectionRun::finish(RunReport& report) {
                                  : report.pages == RunReport::Pages::verification ? Barrier::verification
                                                                                   : report.detailBarrier;
     flow_.state.signInLapsed = flow_.state.lastRunBarrier != Barrier::none;
+    flow_.state.lastRunWhole = report.pages == RunReport::Pages::complete && report.unread == 0;
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);
     flow_.controls.setTimerPeriod(Timer::keepAlive, keepAlivePeriod);
     if (report.detailBarrier != Barrier::none) {

@@ -73,6 +73,7 @@ private:
     FlowContext& flow_;
     QueryKind kind_;
     OrderRows& list_;
+    std::string seller_;
 };
 
 } // namespace quelbrin

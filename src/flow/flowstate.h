@@ -37,6 +37,8 @@ struct FlowState {
     std::string sellerNick;
     std::string sellerId;
     Bytes avatarImage;
+    // An identity is being picked up (its picture is on its way): no run starts meanwhile.
+    bool pickingUpIdentity = false;
     // Result pages read so far; a collection run waits for this to move past the page it posted.
     int resultPagesRead = 0;
     QueryAnswer lastQueryAnswer = QueryAnswer::failed;
@@ -47,6 +49,8 @@ struct FlowState {
     bool signInLapsed = false;
     // What stopped the last run short: a sign-in or check page, met in the browser or outside it.
     Barrier lastRunBarrier = Barrier::none;
+    // The last run read every page and every deal time there was.
+    bool lastRunWhole = true;
     // Orders last seen with under a day left (true) or more (false), and those already announced.
     std::map<std::string, bool> underLastDay;
     std::set<std::string> lastDayAnnounced;

@@ -11,11 +11,14 @@ bool pickUpSellerIdentity(FlowContext& flow, const std::string& accountPage) {
     if (!identity)
         return false;
     FlowState& state = flow.state;
+    const std::string address = avatarAddress(identity->avatarPath, identity->id, identity->nick);
+    // The fetch dispatches events while it waits: for them the seller is still the one before,
+    // as for the store's keeper, and no run may start. The identity changes in one step after it.
+    state.pickingUpIdentity = true;
+    Bytes avatar = flow.pages.fetchPicture(address).body;
+    state.pickingUpIdentity = false;
     state.sellerNick = identity->nick;
     state.sellerId = identity->id;
-    const std::string address = avatarAddress(identity->avatarPath, state.sellerId, state.sellerNick);
-    // The fetch dispatches events while it waits; nick and id are already in place for them.
-    Bytes avatar = flow.pages.fetchPicture(address).body;
     state.avatarImage = std::move(avatar);
     flow.controls.setPictureBytes(state.avatarImage);
     flow.controls.setStatusText(messagePart, "卖家内部ID和旺旺号已获取成功。");

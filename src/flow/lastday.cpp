@@ -25,32 +25,25 @@ void noteLastDayBaseline(FlowState& state, const OrderRows& list, DateTime now) 
     });
 }
 
-std::vector<std::string> ordersEnteringLastDay(FlowState& state, const OrderRows& list, DateTime now) {
-    std::vector<std::string> entering;
-    eachDatedRow(list, now, [&](const std::string& order, double daysLeft) {
-        const bool under = daysLeft < lastDay;
-        const auto [seen, fresh] = state.underLastDay.try_emplace(order, under);
-        if (fresh)
-            return;
-        if (under && !seen->second && state.lastDayAnnounced.insert(order).second)
-            entering.push_back(order);
-        seen->second = under;
+void noteLastDayAtStart(FlowState& state, const OrderRows& list, DateTime now) {
+    eachDatedRow(list, now, [&state](const std::string& order, double daysLeft) {
+        const bool untold = daysLeft > 0 && daysLeft < lastDay && state.lastDayAnnounced.count(order) == 0;
+        state.underLastDay[order] = daysLeft < lastDay && !untold;
     });
-    return entering;
 }
 
-std::vector<std::string> ordersEnteringLastDaySince(FlowState& state,
-                                                    const std::map<std::string, bool>& before,
-                                                    const OrderRows& list, DateTime now) {
+std::vector<std::string> ordersEnteringLastDay(FlowState& state, const std::map<std::string, bool>& lastLook,
+                                               const OrderRows& list, DateTime now, NewOrders arrived) {
     std::vector<std::string> entering;
     eachDatedRow(list, now, [&](const std::string& order, double daysLeft) {
         const bool under = daysLeft < lastDay;
+        const auto earlier = lastLook.find(order);
+        // An order first seen with its window already closed can no longer be rated; one the
+        // seller saw arrive is marked in the list.
+        const bool enters =
+            earlier != lastLook.end() ? !earlier->second : arrived == NewOrders::unseen && daysLeft >= 0;
         state.underLastDay[order] = under;
-        const auto earlier = before.find(order);
-        const bool wasUnder = earlier != before.end() && earlier->second;
-        // An order first seen with its window already closed can no longer be rated.
-        const bool rateable = daysLeft >= 0 || earlier != before.end();
-        if (under && !wasUnder && rateable && state.lastDayAnnounced.insert(order).second)
+        if (under && enters && state.lastDayAnnounced.insert(order).second)
             entering.push_back(order);
     });
     return entering;

@@ -21,6 +21,8 @@ public:
     virtual void lastDayAnnounced(const std::vector<std::string>& orders) = 0;
     // A seller's identity was picked up into the flow state.
     virtual void identityPickedUp() = 0;
+    // A collection run ended, however it ended.
+    virtual void runEnded() {}
 };
 
 } // namespace quelbrin

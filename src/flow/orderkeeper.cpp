@@ -54,18 +54,32 @@ void fill(OrderRows& list, const StoredListContents& stored) {
     sortByDealTime(list, dealTimeColumn);
 }
 
-// Orders that reached their last day while the program was closed are told at the next check,
-// once; those already past it, or told before, are not.
-void noteLastDayStanding(FlowState& state, const OrderRows& list, DateTime now) {
-    for (int row = 0; row < list.rowCount(); ++row) {
-        const DateTime deal = parseDateTime(list.cellText(row, dealTimeColumn));
-        if (compareDateTime(deal, minDateTime) == 0)
-            continue;
-        const double left = daysLeftFigure(deal, now);
-        const std::string order = list.cellText(row, orderNumberColumn);
-        const bool untold = left > 0 && left < lastDay && state.lastDayAnnounced.count(order) == 0;
-        state.underLastDay[order] = left < lastDay && !untold;
+std::string inMemoryText(StoreFault fault) {
+    const char* why = "无法写入";
+    switch (fault) {
+    case StoreFault::busy:
+        why = "正被另一个程序使用";
+        break;
+    case StoreFault::diskFull:
+        why = "所在磁盘已满";
+        break;
+    case StoreFault::diskError:
+        why = "读写出错";
+        break;
+    case StoreFault::cannotOpen:
+        why = "无法打开";
+        break;
+    case StoreFault::damaged:
+        why = "已损坏且无法改名";
+        break;
+    case StoreFault::other:
+        why = "无法使用";
+        break;
+    case StoreFault::none:
+    case StoreFault::readOnly:
+        break;
     }
+    return std::string("订单存档") + why + "，本次取到的订单只留在内存中";
 }
 
 } // namespace
@@ -75,19 +89,22 @@ std::string loadedListsText(const StoredSeller& stored) {
            listText("对方已评价", stored.buyerRated);
 }
 
-std::string storeOpeningText(StoreOpening opening, const std::string& setAsidePath) {
-    switch (opening) {
+std::string storeOpeningText(const StoreOpened& opened) {
+    std::string text;
+    if (!opened.setAsidePath.empty())
+        text = "订单存档已损坏，已改名为" + opened.setAsidePath;
+    switch (opened.opening) {
     case StoreOpening::setAside:
-        return "订单存档无法读取，已改名为" + setAsidePath + "，已新建存档";
-    case StoreOpening::newerSetAside:
-        return "订单存档来自更新的版本，已改名为" + setAsidePath + "，已新建存档";
+        return text + "，已新建存档";
+    case StoreOpening::newer:
+        return "订单存档来自更新的版本，本次不写入";
     case StoreOpening::inMemory:
-        return "订单存档无法写入，本次取到的订单只留在内存中";
+        return text + (text.empty() ? "" : "；") + inMemoryText(opened.fault);
     case StoreOpening::opened:
     case StoreOpening::created:
         break;
     }
-    return {};
+    return text;
 }
 
 std::string storeWriteFailedText(WriteResult result) {
@@ -110,7 +127,7 @@ bool OrderKeeper::restoreLastSeller() {
         const std::string seller = store.lastSeller();
         return seller.empty() ? StoredSeller{} : store.load(seller);
     });
-    std::string status = storeOpeningText(parts_.writer.opening(), parts_.writer.setAsidePath());
+    std::string status = storeOpeningText(parts_.writer.opened());
     if (!stored.sellerId.empty()) {
         show(stored);
         status += (status.empty() ? "" : "；") + loadedListsText(stored);
@@ -131,7 +148,7 @@ void OrderKeeper::show(const StoredSeller& stored) {
         clear(list);
         fill(list, which == StoredList::bothUnrated ? stored.bothUnrated : stored.buyerRated);
         refreshDaysLeft(list, now);
-        noteLastDayStanding(state, list, now);
+        noteLastDayAtStart(state, list, now);
     }
     parts_.controls.showListSummary(listSummaryText(countOpenOrders(parts_.bothUnratedList, now),
                                                     countOpenOrders(parts_.buyerRatedList, now)));
@@ -185,12 +202,31 @@ void OrderKeeper::runComplete(const OrderRows& list, const std::vector<std::stri
 }
 
 void OrderKeeper::lastDayAnnounced(const std::vector<std::string>& orders) {
-    parts_.writer.post([seller = shownSeller_, orders, now = clock()](OrderStore& store) {
-        return store.addNoticesGiven(seller, orders, now);
-    });
+    // Waited for: the notice is shown only once it is kept, so a kill right after showing it
+    // cannot bring it back at the next start.
+    const WriteResult result =
+        parts_.writer.ask([seller = shownSeller_, orders, now = clock()](OrderStore& store) {
+            return store.addNoticesGiven(seller, orders, now);
+        });
+    if (result != WriteResult::ok)
+        writeFailed(result);
+}
+
+void OrderKeeper::runEnded() {
+    if (!switchAfterRun_)
+        return;
+    switchAfterRun_ = false;
+    takeIdentity();
 }
 
 void OrderKeeper::identityPickedUp() {
+    if (parts_.state.collectionRunning)
+        switchAfterRun_ = true;
+    else
+        takeIdentity();
+}
+
+void OrderKeeper::takeIdentity() {
     const std::string seller = parts_.state.sellerId;
     if (!isSellerId(seller)) {
         // Nothing can be kept under an id that is not a number, and another seller's lists must

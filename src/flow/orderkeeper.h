@@ -23,7 +23,7 @@ class StoreWriter;
 std::string loadedListsText(const StoredSeller& stored);
 
 // What the status bar says about how the store was opened; empty when there is nothing to say.
-std::string storeOpeningText(StoreOpening opening, const std::string& setAsidePath);
+std::string storeOpeningText(const StoreOpened& opened);
 // Said once, the first time a write does not go through.
 std::string storeWriteFailedText(WriteResult result);
 
@@ -52,8 +52,11 @@ public:
     void runComplete(const OrderRows& list, const std::vector<std::string>& listed) override;
     void lastDayAnnounced(const std::vector<std::string>& orders) override;
     void identityPickedUp() override;
+    // An identity picked up during a run takes the lists once the run is over.
+    void runEnded() override;
 
-    // The seller whose lists are shown; empty before any was.
+    // The seller whose lists are shown, and under whom changes to them are kept; empty before any
+    // was.
     const std::string& shownSeller() const { return shownSeller_; }
 
 private:
@@ -62,10 +65,14 @@ private:
     // Replaces both lists with stored's and brings days left, colours, counts and the last-day
     // watch up to now.
     void show(const StoredSeller& stored);
+    // The lists and the store's key become those of the identity in the flow state.
+    void takeIdentity();
 
     Parts parts_;
     std::string shownSeller_;
     bool failureTold_ = false;
+    // The run going on writes under the seller it started for; the switch waits for its end.
+    bool switchAfterRun_ = false;
 };
 
 } // namespace quelbrin

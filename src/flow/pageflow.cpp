@@ -69,17 +69,10 @@ void PageFlow::watchSignIn() {
     // A lapse already known, as when a run stopped at it and opened the page, keeps what said so.
     if (flow_.state.signInLapsed)
         return;
-    switch (barrierOf(flow_.browser.currentAddress(), flow_.browser.pageHtml())) {
-    case Barrier::signIn:
+    const Barrier barrier = barrierOf(flow_.browser.currentAddress(), flow_.browser.pageHtml());
+    if (barrier != Barrier::none) {
         flow_.state.signInLapsed = true;
-        flow_.controls.setStatusText(messagePart, "登录已失效，请在浏览器中重新登录");
-        break;
-    case Barrier::verification:
-        flow_.state.signInLapsed = true;
-        flow_.controls.setStatusText(messagePart, "需要安全验证，请在浏览器中完成验证");
-        break;
-    case Barrier::none:
-        break;
+        flow_.controls.setStatusText(messagePart, barrierAdvice(barrier));
     }
 }
 
@@ -202,15 +195,19 @@ void PageFlow::refreshDaysLeft() {
     const DateTime now = flow_.now();
     quelbrin::refreshDaysLeft(bothUnratedList_, now);
     quelbrin::refreshDaysLeft(buyerRatedList_, now);
-    std::vector<std::string> entering = ordersEnteringLastDay(flow_.state, bothUnratedList_, now);
-    const std::vector<std::string> buyerRated = ordersEnteringLastDay(flow_.state, buyerRatedList_, now);
+    const std::map<std::string, bool> lastLook = flow_.state.underLastDay;
+    std::vector<std::string> entering =
+        ordersEnteringLastDay(flow_.state, lastLook, bothUnratedList_, now, NewOrders::seen);
+    const std::vector<std::string> buyerRated =
+        ordersEnteringLastDay(flow_.state, lastLook, buyerRatedList_, now, NewOrders::seen);
     entering.insert(entering.end(), buyerRated.begin(), buyerRated.end());
-    // One notice a refresh, however many orders it names.
+    // One notice a refresh, however many orders it names; kept before it is shown, so that no
+    // restart tells it again.
     if (!entering.empty()) {
-        const auto [title, text] = lastDayNotice(entering);
-        flow_.controls.announce(title, text);
         if (flow_.recorder != nullptr)
             flow_.recorder->lastDayAnnounced(entering);
+        const auto [title, text] = lastDayNotice(entering);
+        flow_.controls.announce(title, text);
     }
     showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
     flow_.controls.setTimerPeriod(Timer::daysLeft, daysLeftPeriod);

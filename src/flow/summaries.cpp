@@ -23,4 +23,16 @@ void showListSummaries(const FlowContext& flow, const OrderRows& bothUnrated, co
         listSummaryText(countOpenOrders(bothUnrated, now), countOpenOrders(buyerRated, now)));
 }
 
+std::string barrierAdvice(Barrier barrier) {
+    switch (barrier) {
+    case Barrier::signIn:
+        return "登录已失效，请在浏览器中重新登录";
+    case Barrier::verification:
+        return "需要安全验证，请在浏览器中完成验证";
+    case Barrier::none:
+        break;
+    }
+    return {};
+}
+
 } // namespace quelbrin

@@ -47,7 +47,26 @@ QString Autostart::entryPath() const {
 }
 
 bool Autostart::isEnabled() const {
-    return QFile::exists(entryPath());
+    QFile entry(entryPath());
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    // Desktops switch an entry off by keeping it with one of these keys set, not by removing it.
+    bool inMainGroup = false;
+    for (const QByteArray& raw : entry.readAll().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inMainGroup || equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return false;
+    }
+    return true;
 }
 
 bool Autostart::setEnabled(bool enabled) const {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting with the desktop: an XDG autostart entry that the program writes and removes. Whether it
-// is on is read from the entry itself, so an entry the seller removed by hand reads as off.
+// is on is read from the entry as the desktop reads it: one removed by hand, or switched off by the
+// desktop's own settings (Hidden=true, X-GNOME-Autostart-enabled=false), reads as off.
 #include <QString>
 
 namespace quelbrin {

@@ -63,8 +63,13 @@ private:
     int rc_ = SQLITE_OK;
 };
 
+// SQLITE_OK, or the code of what failed.
+int execute(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
 bool exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return execute(db, sql) == SQLITE_OK;
 }
 
 bool isNoRoom(int code) {
@@ -172,7 +177,105 @@ std::string setAside(const std::string& path, std::int64_t now) {
     return target;
 }
 
-enum class Verdict { sound, unusable, newer, notWritable };
+// SQLite's own verdict of damage is the only one that sets a file aside; every other failure
+// (busy, locked, read-only, full, failing disk, out of memory) is of the moment.
+StoreFault faultOf(int code, int systemErrno) {
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return StoreFault::damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreFault::busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return StoreFault::readOnly;
+    case SQLITE_FULL:
+        return StoreFault::diskFull;
+    case SQLITE_CANTOPEN:
+        return StoreFault::cannotOpen;
+    case SQLITE_IOERR:
+        // The shared memory beside a WAL file could not grow; a write stopped by a quota or a
+        // file size limit (EFBIG) is reported as an I/O error too.
+        return code == SQLITE_IOERR_SHMSIZE || systemErrno == ENOSPC || systemErrno == EFBIG ||
+                       systemErrno == EDQUOT
+                   ? StoreFault::diskFull
+                   : StoreFault::diskError;
+    default:
+        return StoreFault::other;
+    }
+}
+
+// The operating system's word for the last failure: SQLite's record of it, else the main file's.
+int systemErrno(sqlite3* db) {
+    int code = sqlite3_system_errno(db);
+    if (code == 0 && db != nullptr)
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &code);
+    return code;
+}
+
+// SQLITE_OK when the file is sound, SQLITE_CORRUPT when the check names damage, or the code of
+// what stopped the check.
+int quickCheck(sqlite3* db) {
+    Statement check(db, "PRAGMA quick_check");
+    const int rc = check.step();
+    if (rc == SQLITE_ROW)
+        return check.text(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+    return rc;
+}
+
+int readVersion(sqlite3* db, int& version) {
+    Statement query(db, "PRAGMA user_version");
+    const int rc = query.step();
+    if (rc != SQLITE_ROW)
+        return rc;
+    version = static_cast<int>(query.integer(0));
+    return SQLITE_OK;
+}
+
+bool copyFrom(const std::string& uri, sqlite3* db) {
+    sqlite3* source = nullptr;
+    bool copied = false;
+    if (sqlite3_open_v2(uri.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        if (sqlite3_backup* copy = sqlite3_backup_init(db, "main", source, "main")) {
+            copied = sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+            copied = sqlite3_backup_finish(copy) == SQLITE_OK && copied;
+        }
+    }
+    sqlite3_close_v2(source);
+    return copied;
+}
+
+// Copies what the file at path holds into db, the WAL a kill left included; nothing is written
+// or made beside it. False when it could not be read whole.
+bool copyFile(const std::string& path, sqlite3* db) {
+    // Without a -wal the file itself holds everything, and is read as it stands. With one, it is
+    // read as any reader would read it, through its -wal.
+    const std::string uri = "file:" + uriPath(path) + (exists(path + "-wal") ? "?mode=ro" : "?immutable=1");
+    return copyFrom(uri, db);
+}
+
+// Whether db has every table and column this version's schema has, so that its reads and
+// writes work on it whatever a newer version added.
+bool holdsThisVersionsTables(sqlite3* db) {
+    sqlite3* ours = nullptr;
+    bool holds =
+        sqlite3_open_v2(":memory:", &ours, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    for (const char* step : migrationSteps)
+        holds = holds && exec(ours, step);
+    {
+        Statement columns(ours,
+                          "SELECT m.name, c.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c"
+                          " WHERE m.type = 'table'");
+        while (holds && columns.step() == SQLITE_ROW) {
+            Statement has(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+            holds = has.bind(1, columns.text(0)).bind(2, columns.text(1)).step() == SQLITE_ROW;
+        }
+    }
+    sqlite3_close_v2(ours);
+    return holds;
+}
 
 // The list a stored list number names; none for a number this version does not know.
 StoredListContents* listNamed(StoredSeller& seller, std::int64_t list) {
@@ -196,135 +299,145 @@ bool isSellerId(const std::string& text) {
 
 OrderStore::OrderStore(const std::string& path, std::int64_t now) : path_(path) {
     if (!makeFolder(folderOf(path_))) {
-        openInMemory(false);
+        openInMemory(false, StoreFault::readOnly);
         return;
     }
-    if (exists(path_)) {
-        Verdict verdict = Verdict::sound;
-        if (!openFile()) {
-            verdict =
-                !canWrite(path_) || !canWrite(folderOf(path_)) ? Verdict::notWritable : Verdict::unusable;
-        } else {
-            Statement check(db_, "PRAGMA quick_check");
-            const int rc = check.step();
-            if (rc != SQLITE_ROW || check.text(0) != "ok") {
-                // A file another program holds busy is sound; it only cannot be written now.
-                verdict = (rc & 0xff) == SQLITE_BUSY || (isNoRoom(rc) && !canWrite(folderOf(path_)))
-                              ? Verdict::notWritable
-                              : Verdict::unusable;
-            } else {
-                Statement version(db_, "PRAGMA user_version");
-                if (version.step() == SQLITE_ROW && version.integer(0) > schemaVersion)
-                    verdict = Verdict::newer;
-            }
-        }
-        if (verdict == Verdict::sound) {
-            if (prepareSchema())
-                return;
-            verdict =
-                (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY || !canWrite(folderOf(path_)) || !canWrite(path_)
-                    ? Verdict::notWritable
-                    : Verdict::unusable;
-        }
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        if (verdict == Verdict::notWritable) {
-            openInMemory(true);
+    const bool there = exists(path_);
+    // A file the process may not write is only ever read, and none is made where it may not write.
+    if (!canWrite(folderOf(path_)) || (there && !canWrite(path_))) {
+        openInMemory(there, StoreFault::readOnly);
+        return;
+    }
+    if (there) {
+        const bool walThere = exists(path_ + "-wal");
+        const int rc = openExisting();
+        if (rc == SQLITE_OK)
+            return;
+        const StoreFault fault = faultOf(rc, systemErrno(db_));
+        closeFile(walThere);
+        if (fault != StoreFault::damaged) {
+            // The file stays exactly as it is, to be tried again at the next start.
+            openInMemory(true, fault);
             return;
         }
-        setAsidePath_ = setAside(path_, now);
-        if (setAsidePath_.empty()) {
-            openInMemory(false);
+        opened_.setAsidePath = setAside(path_, now);
+        if (opened_.setAsidePath.empty()) {
+            openInMemory(false, StoreFault::damaged);
             return;
         }
-        opening_ = verdict == Verdict::newer ? StoreOpening::newerSetAside : StoreOpening::setAside;
+        opened_.opening = StoreOpening::setAside;
     } else {
-        opening_ = StoreOpening::created;
+        opened_.opening = StoreOpening::created;
     }
-    if (openFile() && ::chmod(path_.c_str(), 0600) == 0 && prepareSchema())
+    const int rc = startFresh();
+    if (rc == SQLITE_OK)
         return;
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    openInMemory(false);
+    const StoreFault fault = faultOf(rc, systemErrno(db_));
+    closeFile(false);
+    openInMemory(false, fault);
 }
 
 OrderStore::~OrderStore() {
     sqlite3_close_v2(db_);
 }
 
-bool OrderStore::openFile() {
+int OrderStore::openFile() {
     // The file is created here if missing, so its mode can be set before anything is written.
     const int rc = sqlite3_open_v2(path_.c_str(), &db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
-        return false;
+        return rc;
+    sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 2000);
-    return true;
+    return SQLITE_OK;
 }
 
-void OrderStore::openInMemory(bool copyFromFile) {
-    const std::string keepSetAside = setAsidePath_;
+int OrderStore::openExisting() {
+    int rc = openFile();
+    if (rc == SQLITE_OK)
+        rc = quickCheck(db_);
+    int version = 0;
+    if (rc == SQLITE_OK)
+        rc = readVersion(db_, version);
+    if (rc == SQLITE_OK && version > schemaVersion)
+        return SQLITE_READONLY; // not this version's to write: read into memory as it is
+    return rc == SQLITE_OK ? prepareSchema() : rc;
+}
+
+int OrderStore::startFresh() {
+    int rc = openFile();
+    if (rc == SQLITE_OK && ::chmod(path_.c_str(), 0600) != 0)
+        rc = SQLITE_PERM;
+    return rc == SQLITE_OK ? prepareSchema() : rc;
+}
+
+void OrderStore::closeFile(bool keepWal) {
+    // A file left for the next start is left as found: a WAL that was there (a kill's, or another
+    // program's) is not folded into it. One that was not holds nothing committed and goes.
+    if (keepWal)
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    struct stat wal {};
+    if (!keepWal && ::stat((path_ + "-wal").c_str(), &wal) == 0 && wal.st_size == 0)
+        ::unlink((path_ + "-wal").c_str());
+}
+
+void OrderStore::openInMemory(bool copyFromFile, StoreFault fault) {
     inMemory_ = true;
-    opening_ = StoreOpening::inMemory;
+    opened_.opening = StoreOpening::inMemory;
+    opened_.fault = fault;
     sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (copyFromFile) {
-        // What the file already holds still shows; the file itself is left as it is.
-        sqlite3* source = nullptr;
-        const std::string uri = "file:" + uriPath(path_) + "?immutable=1";
-        if (sqlite3_open_v2(uri.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-            SQLITE_OK) {
-            Statement version(source, "PRAGMA user_version");
-            if (version.step() == SQLITE_ROW && version.integer(0) <= schemaVersion) {
-                if (sqlite3_backup* copy = sqlite3_backup_init(db_, "main", source, "main")) {
-                    sqlite3_backup_step(copy, -1);
-                    sqlite3_backup_finish(copy);
-                }
-            }
+    // What the file holds still shows; the file itself is left as it is.
+    int version = 0;
+    if (copyFromFile && copyFile(path_, db_) && quickCheck(db_) == SQLITE_OK &&
+        readVersion(db_, version) == SQLITE_OK) {
+        if (version <= schemaVersion && prepareSchema() == SQLITE_OK)
+            return;
+        if (version > schemaVersion) {
+            opened_.opening = StoreOpening::newer;
+            opened_.fault = StoreFault::none;
+            if (holdsThisVersionsTables(db_))
+                return;
         }
-        sqlite3_close_v2(source);
     }
-    if (!prepareSchema()) {
-        // A copy that would not migrate: start empty.
+    if (copyFromFile) {
+        // A copy this version cannot use: start empty.
         sqlite3_close_v2(db_);
-        db_ = nullptr;
         sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        prepareSchema();
     }
-    setAsidePath_ = keepSetAside;
+    prepareSchema();
 }
 
-bool OrderStore::prepareSchema() {
+int OrderStore::prepareSchema() {
     if (!inMemory_) {
         // A kill loses at most the transaction in flight; NORMAL syncs at checkpoints, which is
         // enough for that (only a power cut could lose the last commits).
         Statement wal(db_, "PRAGMA journal_mode=WAL");
-        if (wal.step() != SQLITE_ROW || wal.text(0) != "wal")
-            return false;
-        if (!exec(db_, "PRAGMA synchronous=NORMAL"))
-            return false;
+        if (const int rc = wal.step(); rc != SQLITE_ROW)
+            return rc;
+        if (wal.text(0) != "wal")
+            return SQLITE_READONLY; // no WAL where the file is: nothing can be written safely
+        if (const int rc = execute(db_, "PRAGMA synchronous=NORMAL"); rc != SQLITE_OK)
+            return rc;
     }
-    Statement versionQuery(db_, "PRAGMA user_version");
-    if (versionQuery.step() != SQLITE_ROW)
-        return false;
-    const auto version = static_cast<int>(versionQuery.integer(0));
-    if (version == schemaVersion)
-        return true;
-    if (version > schemaVersion || version < 0)
-        return false;
-    if (!exec(db_, "BEGIN IMMEDIATE"))
-        return false;
-    for (int step = version; step < schemaVersion; ++step) {
-        if (!exec(db_, migrationSteps[step])) {
-            exec(db_, "ROLLBACK");
-            return false;
-        }
+    if (const int rc = execute(db_, "BEGIN IMMEDIATE"); rc != SQLITE_OK)
+        return rc;
+    int version = 0;
+    int rc = readVersion(db_, version);
+    if (rc == SQLITE_OK && (version > schemaVersion || version < 0))
+        rc = SQLITE_ERROR;
+    for (int step = version; rc == SQLITE_OK && step < schemaVersion; ++step)
+        rc = execute(db_, migrationSteps[step]);
+    if (rc == SQLITE_OK && version != schemaVersion) {
+        const std::string setVersion = "PRAGMA user_version=" + std::to_string(schemaVersion);
+        rc = execute(db_, setVersion.c_str());
     }
-    const std::string setVersion = "PRAGMA user_version=" + std::to_string(schemaVersion);
-    if (!exec(db_, setVersion.c_str()) || !exec(db_, "COMMIT")) {
+    if (rc == SQLITE_OK)
+        rc = execute(db_, "COMMIT");
+    if (rc != SQLITE_OK)
         exec(db_, "ROLLBACK");
-        return false;
-    }
-    return true;
+    return rc;
 }
 
 template <typename Body> WriteResult OrderStore::inTransaction(Body body) {
@@ -376,7 +489,11 @@ WriteResult OrderStore::removeOrder(const std::string& seller, StoredList list, 
         return WriteResult::failed;
     return inTransaction([&] {
         Statement remove(db_, "DELETE FROM orders WHERE seller = ?1 AND list = ?2 AND number = ?3");
-        return remove.bind(1, seller).bind(2, std::int64_t{static_cast<int>(list)}).bind(3, number).run();
+        if (const int rc =
+                remove.bind(1, seller).bind(2, std::int64_t{static_cast<int>(list)}).bind(3, number).run();
+            rc != SQLITE_DONE)
+            return rc;
+        return pruneNotices(seller);
     });
 }
 
@@ -402,8 +519,17 @@ WriteResult OrderStore::completeRun(const std::string& seller, StoredList list,
             return rc;
         Statement run(db_, "INSERT INTO list_runs(seller, list, last_complete) VALUES(?1, ?2, ?3)"
                            " ON CONFLICT(seller, list) DO UPDATE SET last_complete = excluded.last_complete");
-        return run.bind(1, seller).bind(2, listId).bind(3, now).run();
+        if (const int rc = run.bind(1, seller).bind(2, listId).bind(3, now).run(); rc != SQLITE_DONE)
+            return rc;
+        return pruneNotices(seller);
     });
+}
+
+// The notices of orders no longer in either list go with them.
+int OrderStore::pruneNotices(const std::string& seller) {
+    Statement prune(db_, "DELETE FROM notices_given WHERE seller = ?1"
+                         " AND number NOT IN (SELECT number FROM orders WHERE seller = ?1)");
+    return prune.bind(1, seller).run();
 }
 
 WriteResult OrderStore::addNoticesGiven(const std::string& seller, const std::vector<std::string>& orders,

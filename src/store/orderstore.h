@@ -4,8 +4,11 @@
 // deal times, the last-day notices already given and the time of each list's last complete run,
 // all under the seller's numeric id. Times are seconds since the epoch (UTC).
 //
-// A file that cannot be used never stops the program: it is renamed aside and a fresh one starts;
-// where no file can be written at all, the store lives in memory for this run.
+// A file that cannot be used never stops the program, and the seller's data is never given up for
+// less than damage: only a file SQLite itself finds damaged is renamed aside (never deleted) and a
+// fresh one started. A file that is busy, locked, read-only, on a full or failing disk, or written
+// by a newer version stays exactly as it is; this run works on a copy of it in memory, and the
+// next start tries the file again.
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -51,11 +54,34 @@ struct ListedOrder {
 
 // How opening went; everything but opened and created is worth a word in the status bar.
 enum class StoreOpening {
-    opened,        // the file was there and sound
-    created,       // no file yet: a fresh one
-    setAside,      // the file could not be read as a store: renamed to setAsidePath, a fresh one started
-    newerSetAside, // the file came from a newer version: renamed to setAsidePath, a fresh one started
-    inMemory,      // nothing can be written where the file belongs: kept in memory for this run
+    opened,   // the file was there and sound
+    created,  // no file yet: a fresh one
+    setAside, // SQLite found the file damaged: renamed to setAsidePath, a fresh one started
+    newer,    // the file came from a newer version: left as it is, its orders read into memory where
+              // its tables allow (an empty store otherwise), nothing written to it
+    inMemory, // the file cannot be used this time (see StoreFault): left as it is, what it holds
+              // copied into memory for this run
+};
+
+// Why the store is in memory.
+enum class StoreFault {
+    none,
+    busy,       // another program holds the file
+    readOnly,   // no right to write the file or its folder, or the folder cannot be made
+    diskFull,   // the disk (or the process's file size limit) is full
+    diskError,  // an input/output error
+    cannotOpen, // something that is not a file stands in its place
+    damaged,    // damaged, and it could not be renamed aside
+    other,      // anything else that is not damage (out of memory, tables that disagree with its version)
+};
+
+// Everything the status bar needs to say about opening.
+struct StoreOpened {
+    StoreOpening opening = StoreOpening::opened;
+    StoreFault fault = StoreFault::none;
+    // Where a damaged file went; set whenever one was set aside, even if the fresh file that
+    // should have replaced it failed too (then opening is inMemory).
+    std::string setAsidePath;
 };
 
 enum class WriteResult {
@@ -75,9 +101,9 @@ public:
     OrderStore(const OrderStore&) = delete;
     OrderStore& operator=(const OrderStore&) = delete;
 
-    StoreOpening opening() const { return opening_; }
-    // Where the unusable file went, for setAside and newerSetAside.
-    const std::string& setAsidePath() const { return setAsidePath_; }
+    const StoreOpened& opened() const { return opened_; }
+    StoreOpening opening() const { return opened_.opening; }
+    const std::string& setAsidePath() const { return opened_.setAsidePath; }
     bool inMemory() const { return inMemory_; }
     const std::string& path() const { return path_; }
 
@@ -87,7 +113,8 @@ public:
                                 const std::vector<ListedOrder>& orders, std::int64_t now);
     WriteResult setDealTime(const std::string& seller, StoredList list, const std::string& number,
                             const std::string& text, std::optional<double> value);
-    // A rated order, or one the marketplace stopped listing.
+    // A rated order, or one the marketplace stopped listing. Its notice given goes with it once
+    // it is in neither list (so does completeRun's for the orders it drops).
     WriteResult removeOrder(const std::string& seller, StoredList list, const std::string& number);
     // Every page of the list was read: the listed orders are marked, the others dropped, and the
     // run's time kept. Order numbers match as the list matches them, ASCII case ignored.
@@ -106,14 +133,24 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
-    bool openFile();
-    void openInMemory(bool copyFromFile);
-    bool prepareSchema();
+    // SQLITE_OK, or the code of what failed.
+    int openFile();
+    // Opens path_ as the store: SQLITE_OK, or the code of what failed.
+    int openExisting();
+    // A fresh file at path_: SQLITE_OK, or the code of what failed.
+    int startFresh();
+    void closeFile(bool keepWal);
+    // The store for this run in memory, with what the file holds when copyFromFile.
+    void openInMemory(bool copyFromFile, StoreFault fault);
+    // Brings the schema to this version, inside a write transaction (so a file another program
+    // holds for writing is found now, not at the first write): SQLITE_OK or the failing code.
+    int prepareSchema();
     template <typename Body> WriteResult inTransaction(Body body);
+    // SQLITE_DONE, or the code of what failed.
+    int pruneNotices(const std::string& seller);
 
     std::string path_;
-    std::string setAsidePath_;
-    StoreOpening opening_ = StoreOpening::opened;
+    StoreOpened opened_;
     bool inMemory_ = false;
     sqlite3* db_ = nullptr;
 };

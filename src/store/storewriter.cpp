@@ -4,8 +4,8 @@
 namespace quelbrin {
 
 StoreWriter::StoreWriter(std::unique_ptr<OrderStore> store, FailureListener onFailure)
-    : store_(std::move(store)), onFailure_(std::move(onFailure)), opening_(store_->opening()),
-      setAsidePath_(store_->setAsidePath()), thread_([this] { work(); }) {}
+    : store_(std::move(store)), onFailure_(std::move(onFailure)), opened_(store_->opened()),
+      thread_([this] { work(); }) {}
 
 StoreWriter::~StoreWriter() {
     {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps the store's disk work off the window's thread: changes are queued and written in order by
-// one thread of their own, each in its own transaction, so a kill loses at most the one in flight.
+// one thread of their own, each in its own transaction. A kill loses every change still queued
+// (the one in flight and all behind it); what was written before stays.
 #include "store/orderstore.h"
 
 #include <condition_variable>
@@ -42,8 +43,8 @@ public:
     void flush();
 
     // Fixed at opening; safe to read from any thread.
-    StoreOpening opening() const { return opening_; }
-    const std::string& setAsidePath() const { return setAsidePath_; }
+    const StoreOpened& opened() const { return opened_; }
+    StoreOpening opening() const { return opened_.opening; }
 
 private:
     void enqueue(std::function<void(OrderStore&)> task);
@@ -51,8 +52,7 @@ private:
 
     std::unique_ptr<OrderStore> store_;
     FailureListener onFailure_;
-    StoreOpening opening_;
-    std::string setAsidePath_;
+    StoreOpened opened_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void(OrderStore&)>> queue_;

@@ -26,6 +26,14 @@ void trigger(TrayIcon& tray, const char* label) {
             action->trigger();
 }
 
+QAction& trayAction(TrayIcon& tray, const char* label) {
+    for (QAction* action : tray.menu().actions())
+        if (action->text() == QString::fromUtf8(label))
+            return *action;
+    static QAction none;
+    return none;
+}
+
 } // namespace
 
 class DesktopWatchTest : public QObject {
@@ -67,6 +75,13 @@ private Q_SLOTS:
         trigger(tray, "自动获取");
         QVERIFY(session.desktopWatch().schedule().enabled());
         QVERIFY(ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey)).toBool());
+        // The window's switch shows the tray's choice, and switching there ticks the tray's off.
+        QAction& windowSwitch = session.desktopWatch().autoCollectAction();
+        QVERIFY(windowSwitch.isChecked());
+        windowSwitch.trigger();
+        QVERIFY(!session.desktopWatch().schedule().enabled());
+        QVERIFY(!ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey)).toBool());
+        QVERIFY(!trayAction(tray, "自动获取").isChecked());
 
         QTimer::singleShot(0, &tray, [&tray] { trigger(tray, "退出"); });
         QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
@@ -80,6 +95,14 @@ private Q_SLOTS:
         MainWindow& window = session.mainWindow();
         QVERIFY(!session.desktopWatch().tray().isShown());
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Collecting by itself is switched from the lists' menu, and the choice is kept.
+        QAction& windowSwitch = session.desktopWatch().autoCollectAction();
+        windowSwitch.trigger();
+        QVERIFY(session.desktopWatch().schedule().enabled());
+        QVERIFY(ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey)).toBool());
+        QVERIFY(trayAction(session.desktopWatch().tray(), "自动获取").isChecked());
+        windowSwitch.trigger();
+        QVERIFY(!session.desktopWatch().schedule().enabled());
         QTimer::singleShot(0, &window, [&window] { window.close(); });
         QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
         QCOMPARE(QApplication::exec(), 0);

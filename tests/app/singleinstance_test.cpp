@@ -81,6 +81,27 @@ private Q_SLOTS:
         QCOMPARE(asked.count(), 2);
     }
 
+    // The first start holds the lock but is still busy bringing its window up (its event loop
+    // not running yet): the second is answered at once, and the first window comes forward as
+    // soon as the first start runs its loop.
+    void aSecondStartDuringASlowFirstStartRaisesTheFirstWindow() {
+        const QString folder = QString::fromStdString(folders_.root() + "/slow");
+        SingleInstance first(folder);
+        QCOMPARE(first.claim(), SingleInstance::Claim::first);
+        QWidget window;
+        window.resize(300, 200);
+        connect(&first, &SingleInstance::activationRequested, &window, [&window] { bringToFront(window); });
+
+        QProcess second;
+        second.start(self, {QStringLiteral("--second"), folder});
+        // Blocks this thread, events and all, as a slow start does.
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), exitCodeOf(SingleInstance::Claim::forwarded));
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(window.isVisible());
+    }
+
     void aLockLeftByAKilledProgramDoesNotKeepTheNextOut() {
         const QString folder = QString::fromStdString(folders_.root() + "/killed");
         const pid_t holder = fork();

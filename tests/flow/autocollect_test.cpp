@@ -27,15 +27,35 @@ struct ScheduleRig {
     AutoCollectConditions conditions{true, false, false, false, 10 * minute};
     std::vector<std::pair<int, AutoCollectStep>> steps;
 
+    // The wall clock runs ahead of the pump's by what the pump did not count (a sleep).
+    std::int64_t wallAhead = 1765600000000;
+    MissedTime missed;
+    int armed = 0; // a single-shot timer: arming again drops the earlier one
+
     void arm() {
         const std::int64_t delay = schedule.delayFrom(pump.now());
+        const int generation = ++armed;
         if (delay < 0)
             return;
-        pump.after(static_cast<int>(delay), [this] {
+        pump.after(static_cast<int>(delay), [this, generation] {
+            if (generation != armed)
+                return;
             steps.emplace_back(pump.now(), schedule.onDue(pump.now(), conditions));
             arm();
         });
     }
+    // The program's minute tick, which looks at both clocks.
+    void tickEachMinute() {
+        pump.after(static_cast<int>(minute), [this] {
+            if (const std::int64_t lost = missed.look(pump.now(), pump.now() + wallAhead); lost > 0) {
+                schedule.onTimeMissed(pump.now(), lost);
+                arm();
+            }
+            tickEachMinute();
+        });
+    }
+    // The machine sleeps: the wall clock moves on, the pump's clock does not.
+    void sleep(std::int64_t ms) { wallAhead += ms; }
     void runFor(std::int64_t ms) { pump.delayProcessingEvents(static_cast<int>(ms)); }
     std::vector<int> collectTimes() const {
         std::vector<int> times;
@@ -113,8 +133,8 @@ TEST(AutoCollect, QuietAfterAShortRunUntilTheSellerSignsInAgain) {
         ASSERT_EQ(rig.collectTimes().size(), 1u);
 
         // Told once, however often the run is reported.
-        EXPECT_TRUE(rig.schedule.onRunEnded(end));
-        EXPECT_FALSE(rig.schedule.onRunEnded(end));
+        EXPECT_TRUE(rig.schedule.onRunEnded(end, rig.pump.now()));
+        EXPECT_FALSE(rig.schedule.onRunEnded(end, rig.pump.now()));
         EXPECT_TRUE(rig.schedule.waitingForSignIn());
         EXPECT_EQ(rig.schedule.nextDue(), -1);
         rig.runFor(24 * hour);
@@ -127,16 +147,24 @@ TEST(AutoCollect, QuietAfterAShortRunUntilTheSellerSignsInAgain) {
     }
 }
 
-TEST(AutoCollect, RunsThatEndOtherwiseKeepTheSchedule) {
-    for (AutoRunEnd end : {AutoRunEnd::complete, AutoRunEnd::incomplete}) {
-        ScheduleRig rig;
-        rig.schedule.setEnabled(true, 0);
-        rig.arm();
-        rig.runFor(3 * hour);
-        EXPECT_FALSE(rig.schedule.onRunEnded(end));
-        rig.runFor(3 * hour);
-        EXPECT_EQ(rig.collectTimes().size(), 2u);
-    }
+TEST(AutoCollect, ACompleteRunKeepsTheScheduleAnIncompleteOneIsTriedAgainSoonOnce) {
+    ScheduleRig rig;
+    rig.schedule.setEnabled(true, 0);
+    rig.arm();
+    rig.runFor(3 * hour);
+    EXPECT_FALSE(rig.schedule.onRunEnded(AutoRunEnd::complete, rig.pump.now()));
+    EXPECT_EQ(rig.schedule.nextDue(), 6 * hour);
+    // A run that could not read everything (no network yet after waking, say) is tried again
+    // five minutes on; if that one falls short too, the period goes on as usual.
+    rig.runFor(3 * hour);
+    EXPECT_FALSE(rig.schedule.onRunEnded(AutoRunEnd::incomplete, rig.pump.now()));
+    EXPECT_EQ(rig.schedule.nextDue(), 6 * hour + 5 * minute);
+    rig.arm();
+    rig.runFor(5 * minute);
+    EXPECT_FALSE(rig.schedule.onRunEnded(AutoRunEnd::incomplete, rig.pump.now()));
+    EXPECT_EQ(rig.schedule.nextDue(), 9 * hour + 5 * minute);
+    EXPECT_EQ(rig.collectTimes(), (std::vector<int>{static_cast<int>(3 * hour), static_cast<int>(6 * hour),
+                                                    static_cast<int>(6 * hour + 5 * minute)}));
 }
 
 TEST(AutoCollect, ALapseSeenWhenDueStopsTheScheduleWithoutARun) {
@@ -148,6 +176,44 @@ TEST(AutoCollect, ALapseSeenWhenDueStopsTheScheduleWithoutARun) {
     ASSERT_EQ(rig.steps.size(), 1u);
     EXPECT_EQ(rig.steps[0].second, AutoCollectStep::off);
     EXPECT_TRUE(rig.schedule.waitingForSignIn());
+}
+
+TEST(AutoCollect, ARunThatFellDueInASleepStartsWithinAMinuteOfWakingAndOnlyOne) {
+    for (const std::int64_t asleep : {4 * hour, 3 * 24 * hour}) {
+        SCOPED_TRACE(asleep);
+        ScheduleRig rig;
+        rig.schedule.setEnabled(true, 0);
+        rig.arm();
+        rig.tickEachMinute();
+        rig.runFor(hour + 30 * 1000);
+        rig.sleep(asleep); // the lid closes an hour in, with two hours to the run
+        const int woke = rig.pump.now();
+        rig.runFor(2 * minute);
+        const std::vector<int> once = rig.collectTimes();
+        ASSERT_EQ(once.size(), 1u);
+        EXPECT_LE(once[0] - woke, minute);
+        // Then the rhythm goes on from there: no run to catch up on the missed periods.
+        rig.runFor(3 * hour - 5 * minute);
+        EXPECT_EQ(rig.collectTimes().size(), 1u);
+        rig.runFor(10 * minute);
+        EXPECT_EQ(rig.collectTimes(), (std::vector<int>{once[0], once[0] + static_cast<int>(3 * hour)}));
+    }
+}
+
+TEST(AutoCollect, AShortSleepBringsTheRunAsMuchSoonerAndAClockPutBackChangesNothing) {
+    ScheduleRig rig;
+    rig.schedule.setEnabled(true, 0);
+    rig.arm();
+    rig.tickEachMinute();
+    rig.runFor(hour);
+    rig.sleep(30 * minute);
+    rig.runFor(minute);
+    EXPECT_EQ(rig.schedule.nextDue(), 3 * hour - 30 * minute);
+    rig.sleep(-5 * hour); // the clock put back
+    rig.runFor(minute);
+    EXPECT_EQ(rig.schedule.nextDue(), 3 * hour - 30 * minute);
+    rig.runFor(3 * hour);
+    EXPECT_EQ(rig.collectTimes(), std::vector<int>{static_cast<int>(3 * hour - 30 * minute)});
 }
 
 TEST(AutoCollect, TurningOffDropsThePlannedRun) {
@@ -181,13 +247,16 @@ TEST(AutoCollect, AfterAScheduledRunOrdersNowInTheirLastDayAreToldOnceFirstSeenO
     add("new-and-red", "2024-05-05 13:00:00"); // first seen by the run, an hour left
     add("new-and-closed", "2024-05-04 12:00:00");
 
-    std::vector<std::string> told = ordersEnteringLastDaySince(rig.state, before, rig.bothList, rig.now);
+    std::vector<std::string> told =
+        ordersEnteringLastDay(rig.state, before, rig.bothList, rig.now, NewOrders::unseen);
     std::sort(told.begin(), told.end());
     // One first seen with its window closed is past rating; telling the seller to hurry is no use.
     EXPECT_EQ(told, (std::vector<std::string>{"crossing", "new-and-red"}));
     // The watch goes on from here without telling them again.
-    EXPECT_TRUE(ordersEnteringLastDaySince(rig.state, before, rig.bothList, rig.now).empty());
-    EXPECT_TRUE(ordersEnteringLastDay(rig.state, rig.bothList, rig.now).empty());
+    EXPECT_TRUE(ordersEnteringLastDay(rig.state, before, rig.bothList, rig.now, NewOrders::unseen).empty());
+    EXPECT_TRUE(
+        ordersEnteringLastDay(rig.state, rig.state.underLastDay, rig.bothList, rig.now, NewOrders::seen)
+            .empty());
     EXPECT_TRUE(rig.state.underLastDay.at("new-and-red"));
 }
 

@@ -140,6 +140,59 @@ TEST(OrderKeeper, AnotherSellersIdentityBringsThatSellersListsAndNeverMixesThem)
     EXPECT_EQ(again.bothList.findOrder("701"), -1);
 }
 
+// The seller switches while a run for another is going on: the run goes on for the seller it
+// started for, under whom its orders are kept, and the lists become the new seller's after it.
+TEST(OrderKeeper, ASellerSwitchDuringARunKeepsEachSellersOrdersUnderThatSeller) {
+    const TempFolder home;
+    KeptRig rig(home / "orders.sqlite3");
+    rig.signInAs("2222");
+    rig.collect({{"801", "2024-05-17 12:00:00"}});
+    rig.signInAs("1111");
+    const std::string account = "https://" + accountPageKey();
+    rig.pages.pages[account] = accountPage("//img.market.test/b.png", "nickB", "2222");
+    rig.pump.after(100, [&] { rig.browser.load(account, ""); }); // before the first result page
+    const std::size_t postsBefore = rig.browser.posts.size();
+    rig.collect(fiveOrders);
+
+    EXPECT_EQ(rig.state.sellerId, "2222");
+    ASSERT_GT(rig.browser.posts.size(), postsBefore);
+    for (std::size_t i = postsBefore; i < rig.browser.posts.size(); ++i) {
+        const std::string& body = rig.browser.posts[i].body;
+        EXPECT_NE(body.find("1111"), std::string::npos) << body;
+        EXPECT_EQ(body.find("2222"), std::string::npos) << body;
+    }
+    EXPECT_EQ(rig.keeper.shownSeller(), "2222");
+    ASSERT_EQ(rig.bothList.rowCount(), 1);
+    EXPECT_EQ(rig.bothList.cellText(0, orderNumberColumn), "801");
+    const StoredSeller a = rig.writer.ask([](OrderStore& store) { return store.load("1111"); });
+    const StoredSeller b = rig.writer.ask([](OrderStore& store) { return store.load("2222"); });
+    EXPECT_EQ(a.bothUnrated.orders.size(), fiveOrders.size());
+    ASSERT_EQ(b.bothUnrated.orders.size(), 1u);
+    EXPECT_EQ(b.bothUnrated.orders[0].number, "801");
+    EXPECT_EQ(b.bothUnrated.orders[0].dealTimeText, "2024-05-17 12:00:00");
+}
+
+// While a new identity's picture is fetched the seller is still the one before, and no run starts.
+TEST(OrderKeeper, NoRunStartsWhileAnIdentityIsPickedUp) {
+    const TempFolder home;
+    KeptRig rig(home / "orders.sqlite3");
+    rig.signInAs("1111");
+    const std::string account = "https://" + accountPageKey();
+    rig.pages.pages[account] = accountPage("//img.market.test/b.png", "nickB", "2222");
+    std::string sellerDuringFetch;
+    rig.pages.whileFetching = [&](const std::string& url) {
+        if (url == account)
+            return;
+        sellerDuringFetch = rig.state.sellerId;
+        rig.collect(fiveOrders);
+    };
+    rig.browser.load(account, "");
+    EXPECT_EQ(sellerDuringFetch, "1111");
+    EXPECT_TRUE(rig.browser.posts.empty());
+    EXPECT_EQ(rig.state.sellerId, "2222");
+    EXPECT_EQ(rig.keeper.shownSeller(), "2222");
+}
+
 TEST(OrderKeeper, ARatedOrderAndOneTheMarketplaceStoppedListingStayGone) {
     const TempFolder home;
     const std::string path = home / "orders.sqlite3";

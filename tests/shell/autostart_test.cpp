@@ -54,6 +54,32 @@ private Q_SLOTS:
         QVERIFY(!autostart.isEnabled());
         QVERIFY(autostart.setEnabled(false));
     }
+
+    void switchedOffAsTheDesktopDoesReadsAsOff_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("hidden") << "Hidden=true\n" << false;
+        QTest::newRow("GNOME switch off") << "X-GNOME-Autostart-enabled=false\n" << false;
+        QTest::newRow("spaces around") << "Hidden = true\n" << false;
+        QTest::newRow("hidden false") << "Hidden=false\n" << true;
+        QTest::newRow("in another group") << "[Desktop Action x]\nHidden=true\n" << true;
+    }
+    void switchedOffAsTheDesktopDoesReadsAsOff() {
+        QFETCH(QString, change);
+        QFETCH(bool, enabled);
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const Autostart autostart(config.path(), QStringLiteral("/usr/bin/quelbrin"));
+        QVERIFY(autostart.setEnabled(true));
+        QFile entry(autostart.entryPath());
+        QVERIFY(entry.open(QIODevice::Append));
+        entry.write(change.toUtf8());
+        entry.close();
+        QCOMPARE(autostart.isEnabled(), enabled);
+        // Ticked again, it is on again.
+        QVERIFY(autostart.setEnabled(true));
+        QVERIFY(autostart.isEnabled());
+    }
 };
 
 QTEST_GUILESS_MAIN(AutostartTest)

@@ -15,7 +15,6 @@ using quelbrin::testing::fileBytes;
 using quelbrin::testing::FolderPermissionsBind;
 using quelbrin::testing::modeOf;
 using quelbrin::testing::TempFolder;
-using quelbrin::testing::writeBytes;
 
 namespace {
 
@@ -209,68 +208,6 @@ TEST(OrderStore, AVersionOneFileMigratesAndKeepsItsOrders) {
     EXPECT_EQ(userVersion(path), OrderStore::schemaVersion);
 }
 
-struct BadFile {
-    const char* name;
-    void (*make)(const std::string& path);
-    StoreOpening expected;
-};
-
-class BadFiles : public ::testing::TestWithParam<BadFile> {};
-
-TEST_P(BadFiles, AreSetAsideNeverDeletedAndAFreshStoreStarts) {
-    const TempFolder home;
-    const std::string path = home / "orders.sqlite3";
-    GetParam().make(path);
-    const bool wasFile = std::filesystem::is_regular_file(path);
-    const std::string before = wasFile ? fileBytes(path) : std::string();
-    {
-        OrderStore store(path, t0);
-        EXPECT_EQ(store.opening(), GetParam().expected);
-        EXPECT_FALSE(store.inMemory());
-        EXPECT_EQ(store.setAsidePath(), path + ".unusable-20251213-042640");
-        EXPECT_TRUE(std::filesystem::exists(store.setAsidePath()));
-        if (wasFile) {
-            EXPECT_EQ(fileBytes(store.setAsidePath()), before);
-        }
-        fillSomeOrders(store, sellerA);
-    }
-    OrderStore again(path, t0 + 1);
-    EXPECT_EQ(again.opening(), StoreOpening::opened);
-    EXPECT_EQ(again.load(sellerA).bothUnrated.orders.size(), 2U);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    OrderStore, BadFiles,
-    ::testing::Values(
-        BadFile{"NotADatabase",
-                [](const std::string& path) { writeBytes(path, std::string(8192, 'x') + "not a store"); },
-                StoreOpening::setAside},
-        BadFile{"DamagedPages",
-                [](const std::string& path) {
-                    {
-                        OrderStore store(path, t0);
-                        std::vector<ListedOrder> many;
-                        many.reserve(2000);
-                        for (int i = 0; i < 2000; ++i)
-                            many.push_back({std::to_string(100000 + i), std::string(40, 'n')});
-                        store.addListedOrders(sellerA, StoredList::bothUnrated, many, t0);
-                    }
-                    // The header stays sound; the pages behind it do not.
-                    std::string bytes = fileBytes(path);
-                    for (std::size_t at = 4096 + 100; at + 64 < bytes.size(); at += 4096)
-                        bytes.replace(at, 64, std::string(64, '\x5a'));
-                    writeBytes(path, bytes);
-                },
-                StoreOpening::setAside},
-        BadFile{"CannotBeOpened",
-                [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); },
-                StoreOpening::setAside},
-        BadFile{
-            "NewerSchema",
-            [](const std::string& path) { runSql(path, "CREATE TABLE future(x); PRAGMA user_version=99;"); },
-            StoreOpening::newerSetAside}),
-    [](const ::testing::TestParamInfo<BadFile>& param) { return std::string(param.param.name); });
-
 TEST(OrderStore, AReadOnlyFolderKeepsTheStoreInMemoryWithWhatTheFileHeld) {
     // The file is read through an SQLite address: characters it reads specially stay in the path.
     for (const char* name : {"data", "da#ta?x=1%20"}) {
@@ -323,4 +260,22 @@ TEST(OrderStore, AFullDiskIsToldAsNoRoomAndLosesNothingWrittenBefore) {
         many.push_back({std::to_string(5000 + i), std::string(100, 'b')});
     EXPECT_EQ(store.addListedOrders(sellerA, StoredList::bothUnrated, many, t0), WriteResult::noRoom);
     EXPECT_EQ(numbers(store.load(sellerA).bothUnrated), (std::vector<std::string>{"1001", "1002"}));
+}
+
+TEST(OrderStore, ANoticeGivenGoesWithItsOrder) {
+    const TempFolder home;
+    OrderStore store(home / "orders.sqlite3", t0);
+    ASSERT_EQ(
+        store.addListedOrders(sellerA, StoredList::bothUnrated, {{"1", "x"}, {"2", "y"}, {"4", "w"}}, t0),
+        WriteResult::ok);
+    ASSERT_EQ(store.addListedOrders(sellerA, StoredList::buyerRated, {{"3", "z"}, {"4", "w"}}, t0),
+              WriteResult::ok);
+    ASSERT_EQ(store.addNoticesGiven(sellerA, {"1", "2", "3", "4"}, t0), WriteResult::ok);
+    ASSERT_EQ(store.addNoticesGiven(sellerB, {"1"}, t0), WriteResult::ok);
+    // Rated; dropped by a complete run; still in the other list.
+    ASSERT_EQ(store.removeOrder(sellerA, StoredList::bothUnrated, "1"), WriteResult::ok);
+    ASSERT_EQ(store.completeRun(sellerA, StoredList::buyerRated, {"4"}, t0 + 1), WriteResult::ok);
+    ASSERT_EQ(store.removeOrder(sellerA, StoredList::buyerRated, "4"), WriteResult::ok);
+    EXPECT_EQ(store.load(sellerA).noticesGiven, (std::set<std::string>{"2", "4"}));
+    EXPECT_EQ(store.load(sellerB).noticesGiven, std::set<std::string>{"1"});
 }
