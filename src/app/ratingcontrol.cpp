@@ -7,7 +7,6 @@
 #include "shell/rateordersbutton.h"
 #include "shell/ratingdialog.h"
 
-#include <QEvent>
 #include <QPointer>
 
 namespace quelbrin {
@@ -16,13 +15,6 @@ RatingControl::RatingControl(MainWindow& window, FlowHandlers& flow)
     : QObject(&window), window_(window), flow_(flow), comments_(settings_) {
     connect(&window.rateOrdersButton(), &QPushButton::clicked, this, &RatingControl::onButtonClicked);
     window.setEscapeHandler([this] { return takeEscape(); });
-    window.installEventFilter(this);
-}
-
-bool RatingControl::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_ && event->type() == QEvent::Close && window_.rateOrdersButton().running())
-        flow_.onStopRating();
-    return QObject::eventFilter(watched, event);
 }
 
 RatingRequest RatingControl::selectedOrders() const {

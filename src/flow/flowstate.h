@@ -22,6 +22,10 @@ struct RatingBatchState {
     bool pageLoaded = false;
     // Every order whose form was ever submitted: none is submitted a second time.
     std::set<std::string> submitted;
+    // How the latest batch ended: the orders it rated, and whether a stop request ended it before
+    // every order had its turn.
+    int rated = 0;
+    bool stopped = false;
 };
 
 // The page-flow half of the application's global record; touched on the UI thread alone.

@@ -79,6 +79,8 @@ void RatingBatch::run(const RatingRequest& request) {
     if (state.sellerId.empty() || state.collectionRunning || state.ratingBatch.running)
         return;
     const BatchMark mark(state.ratingBatch);
+    state.ratingBatch.rated = 0;
+    state.ratingBatch.stopped = false;
 
     // An order listed twice is still rated once.
     std::vector<RatingRequest::Order> orders;
@@ -98,9 +100,11 @@ void RatingBatch::run(const RatingRequest& request) {
     std::vector<bool> done(orders.size(), false); // rated here or elsewhere
     const int total = static_cast<int>(orders.size());
     pagesOpened_ = 0;
+    bool stoppedEarly = false;
     for (std::size_t i = 0; i < orders.size(); ++i) {
         if (state.ratingBatch.stopRequested) {
             addReason(report, stoppedText);
+            stoppedEarly = true;
             break;
         }
         flow_.controls.showProgress(static_cast<int>(i), total);
@@ -126,8 +130,10 @@ void RatingBatch::run(const RatingRequest& request) {
             break;
         }
         flow_.controls.showProgress(static_cast<int>(i) + 1, total);
-        if (step.outcome == Outcome::stopped)
+        if (step.outcome == Outcome::stopped) {
+            stoppedEarly = state.ratingBatch.stopRequested;
             break;
+        }
     }
     for (std::size_t i = 0; i < orders.size(); ++i)
         if (!done[i] && listOf(orders[i].list).findOrder(orders[i].number) != -1)
@@ -135,6 +141,8 @@ void RatingBatch::run(const RatingRequest& request) {
     if (report.notRated == 0)
         report.reasons.clear();
 
+    state.ratingBatch.rated = report.rated;
+    state.ratingBatch.stopped = stoppedEarly;
     flow_.controls.showProgress(0, 0);
     flow_.controls.setStatusText(messagePart, ratingStatusText(report));
     setBusy(false);
