@@ -89,11 +89,11 @@ std::string runStatusText(const RunReport& report) {
 CollectionRun::CollectionRun(FlowContext& flow, QueryKind kind, OrderRows& list)
     : flow_(flow), kind_(kind), list_(list) {}
 
-void CollectionRun::run() {
+bool CollectionRun::run() {
     FlowState& state = flow_.state;
     // Runs share the pending flags and lastPageReached, so one inside another would cut it short.
     if (state.collectionRunning)
-        return;
+        return false;
     const RunningMark mark(state.collectionRunning);
 
     state.lastPageReached = 0;
@@ -109,6 +109,7 @@ void CollectionRun::run() {
     }
     readDealTimes(report);
     finish(report);
+    return report.pages == RunReport::Pages::complete;
 }
 
 void CollectionRun::collectPages(RunReport& report) {

@@ -9,6 +9,9 @@ namespace quelbrin {
 
 class OrderRows;
 
+// What became of a submitted rating (the store's own enum, kept apart so the flow needs no store).
+enum class RatingOutcome { rated, refused, notTaken };
+
 class ListRecorder {
 public:
     virtual ~ListRecorder() = default;
@@ -21,6 +24,11 @@ public:
     virtual void lastDayAnnounced(const std::vector<std::string>& orders) = 0;
     // A seller's identity was picked up into the flow state.
     virtual void identityPickedUp() = 0;
+    // Before order's rating form is submitted: kept as submitting. False when that could not be
+    // written, and then nothing may be submitted.
+    virtual bool ratingSubmitting(const std::string& order) = 0;
+    // A submitting order's result, from the marketplace's answer or a page read since.
+    virtual void ratingSettled(const std::string& order, RatingOutcome outcome) = 0;
 };
 
 } // namespace quelbrin

@@ -3,6 +3,7 @@
 
 #include "flow/flowcontext.h"
 #include "flow/lastday.h"
+#include "flow/ratingbatch.h"
 #include "flow/summaries.h"
 #include "orders/daysleft.h"
 #include "orders/ordering.h"
@@ -126,11 +127,15 @@ void OrderKeeper::show(const StoredSeller& stored) {
     FlowState& state = parts_.state;
     state.underLastDay.clear();
     state.lastDayAnnounced = stored.noticesGiven;
+    state.ratingBatch.unconfirmed.clear();
+    for (const auto& [number, submitted] : stored.unconfirmed)
+        state.ratingBatch.unconfirmed.insert(number);
     for (const StoredList which : {StoredList::bothUnrated, StoredList::buyerRated}) {
         OrderRows& list = which == StoredList::bothUnrated ? parts_.bothUnratedList : parts_.buyerRatedList;
         clear(list);
         fill(list, which == StoredList::bothUnrated ? stored.bothUnrated : stored.buyerRated);
         refreshDaysLeft(list, now);
+        markUnconfirmedRows(state, list);
         noteLastDayStanding(state, list, now);
     }
     parts_.controls.showListSummary(listSummaryText(countOpenOrders(parts_.bothUnratedList, now),
@@ -187,6 +192,29 @@ void OrderKeeper::runComplete(const OrderRows& list, const std::vector<std::stri
 void OrderKeeper::lastDayAnnounced(const std::vector<std::string>& orders) {
     parts_.writer.post([seller = shownSeller_, orders, now = clock()](OrderStore& store) {
         return store.addNoticesGiven(seller, orders, now);
+    });
+}
+
+bool OrderKeeper::ratingSubmitting(const std::string& order) {
+    // An identity the store cannot key by keeps nothing at all; this run still never submits twice.
+    if (!isSellerId(shownSeller_))
+        return true;
+    const WriteResult result =
+        parts_.writer.ask([seller = shownSeller_, order, now = clock()](OrderStore& store) {
+            return store.markSubmitting(seller, order, now);
+        });
+    if (result == WriteResult::ok)
+        return true;
+    writeFailed(result);
+    return false;
+}
+
+void OrderKeeper::ratingSettled(const std::string& order, RatingOutcome outcome) {
+    const RatingSettled how = outcome == RatingOutcome::rated     ? RatingSettled::rated
+                              : outcome == RatingOutcome::refused ? RatingSettled::refused
+                                                                  : RatingSettled::notTaken;
+    parts_.writer.post([seller = shownSeller_, order, how, now = clock()](OrderStore& store) {
+        return store.settleRating(seller, order, how, now);
     });
 }
 

@@ -52,6 +52,9 @@ public:
     void runComplete(const OrderRows& list, const std::vector<std::string>& listed) override;
     void lastDayAnnounced(const std::vector<std::string>& orders) override;
     void identityPickedUp() override;
+    // Written and waited for, so a kill right after the form is submitted still finds it.
+    bool ratingSubmitting(const std::string& order) override;
+    void ratingSettled(const std::string& order, RatingOutcome outcome) override;
 
     // The seller whose lists are shown; empty before any was.
     const std::string& shownSeller() const { return shownSeller_; }

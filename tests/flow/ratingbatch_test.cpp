@@ -190,12 +190,23 @@ TEST(RatingBatch, RatesEverySelectedOrderInListOrderAndTakesOnlyConfirmedRowsOff
 // What the store is told, as the program's store would be.
 struct RatedRecorder : ListRecorder {
     std::vector<std::string> rated;
+    std::vector<std::string> submitting;
+    std::vector<std::pair<std::string, RatingOutcome>> settled;
+    bool keeps = true; // whether a submitting order can be written
     void pageMerged(const OrderRows&, const std::vector<std::string>&) override {}
     void dealTimeRead(const OrderRows&, const std::string&, const std::string&) override {}
     void orderRated(const OrderRows&, const std::string& order) override { rated.push_back(order); }
     void runComplete(const OrderRows&, const std::vector<std::string>&) override {}
     void lastDayAnnounced(const std::vector<std::string>&) override {}
     void identityPickedUp() override {}
+    bool ratingSubmitting(const std::string& order) override {
+        if (keeps)
+            submitting.push_back(order);
+        return keeps;
+    }
+    void ratingSettled(const std::string& order, RatingOutcome outcome) override {
+        settled.emplace_back(order, outcome);
+    }
 };
 
 TEST(RatingBatch, EveryConfirmedRatingIsKeptBetweenStarts) {
@@ -354,22 +365,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RetryCase>& p) { return std::string(p.param.name); });
 
 TEST(RatingBatch, ASubmittedFormIsNeverSubmittedAgain) {
-    Rig rig;
+    RatedRecorder recorder;
+    Rig rig(&recorder);
     RatingMarket market(rig);
     market.answers["2"] = Answer::failed;
     RatingRequest request = listOrders(rig, 3);
     request.orders.push_back(request.orders.front()); // listed twice
     rig.flow.onRateOrders(request);
     EXPECT_EQ(market.submitted, (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(rig.controls.lastStatus(), "已评2单，1单未评：评价结果未确认，请在评价管理中核对");
-    EXPECT_TRUE(rig.bothList.ratingSkipped(0));
+    EXPECT_EQ(recorder.submitting, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(recorder.settled, (std::vector<std::pair<std::string, RatingOutcome>>{
+                                    {"1", RatingOutcome::rated}, {"3", RatingOutcome::rated}}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评2单，1单评价结果未确认");
+    EXPECT_TRUE(rig.bothList.ratingUnconfirmed(0));
+    EXPECT_EQ(rig.state.ratingBatch.unconfirmed, OrderNumberSet{"2"});
 
     // A later batch leaves it alone too: the first post may have been taken.
     const std::size_t opensBefore = rig.browser.navigations.size();
     rig.flow.onRateOrders(request);
     EXPECT_EQ(market.submitted.size(), 3u);
     EXPECT_EQ(rig.browser.navigations.size(), opensBefore);
-    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，1单未评：评价结果未确认，请在评价管理中核对");
+    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，1单评价结果未确认");
+}
+
+TEST(RatingBatch, AFormScriptAnsweringAfterTheWaitLeavesTheOrderUnconfirmedForGood) {
+    RatedRecorder recorder;
+    Rig rig(&recorder);
+    RatingMarket market(rig);
+    // Order 2's script presses submit, but says so only after the batch stopped waiting for it.
+    const auto answerAtOnce = rig.browser.onFill;
+    rig.browser.onFill = [&](RatingResult result, const std::string& text,
+                             std::function<void(FormFill)> done) {
+        if (market.current != "2")
+            return answerAtOnce(result, text, std::move(done));
+        rig.pump.after(RatingBatch::fillWaitLimit + 2000,
+                       [&market, answerAtOnce, result, text, done] { answerAtOnce(result, text, done); });
+    };
+    const RatingRequest request = listOrders(rig, 3);
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，1单评价结果未确认，1单未评：评价页面无响应，已停止");
+    EXPECT_EQ(recorder.submitting, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(recorder.settled.size(), 1u); // order 1's success only
+    EXPECT_EQ(numbers(rig.bothList), (std::vector<std::string>{"2", "3"}));
+    EXPECT_TRUE(rig.bothList.ratingUnconfirmed(0));
+    EXPECT_FALSE(rig.bothList.ratingUnconfirmed(1));
+
+    // The late answer comes and submits; whatever page it brings, no batch submits order 2 again.
+    rig.pump.delayProcessingEvents(5000);
+    ASSERT_EQ(market.submitted, (std::vector<std::string>{"1", "2"}));
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(market.submitted, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，1单评价结果未确认");
+    EXPECT_TRUE(rig.bothList.ratingUnconfirmed(rig.bothList.findOrder("2")));
+}
+
+TEST(RatingBatch, NothingIsSubmittedWhenTheSubmittingStateCannotBeKept) {
+    RatedRecorder recorder;
+    recorder.keeps = false;
+    Rig rig(&recorder);
+    RatingMarket market(rig);
+    rig.flow.onRateOrders(listOrders(rig, 2));
+    EXPECT_TRUE(rig.browser.fills.empty());
+    EXPECT_TRUE(market.submitted.empty());
+    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，2单未评：提交记录无法写入订单存档，已停止");
+    EXPECT_TRUE(rig.state.ratingBatch.unconfirmed.empty());
 }
 
 TEST(RatingBatch, WhatTheResultPageSaysDecidesTheRow) {
@@ -377,10 +436,11 @@ TEST(RatingBatch, WhatTheResultPageSaysDecidesTheRow) {
         Answer answer;
         std::string status;
     };
-    for (const Case& c : {Case{Answer::refused, "已评1单，1单未评：评价失败 - 已超过评价期限"},
-                          Case{Answer::silent, "已评1单，1单未评：评价结果未确认，请在评价管理中核对"},
-                          // The batch stops there: the second order is not reached.
-                          Case{Answer::signIn, "已评0单，2单未评：登录已失效，请在浏览器中重新登录"}}) {
+    for (const Case& c :
+         {Case{Answer::refused, "已评1单，1单未评：评价失败 - 已超过评价期限"},
+          Case{Answer::silent, "已评1单，1单评价结果未确认"},
+          // The batch stops there: the second order is not reached.
+          Case{Answer::signIn, "已评0单，1单评价结果未确认，1单未评：登录已失效，请在浏览器中重新登录"}}) {
         Rig rig;
         RatingMarket market(rig);
         market.answers["1"] = c.answer;
@@ -396,7 +456,7 @@ TEST(RatingBatch, AFormScriptThatNeverAnswersStopsTheBatch) {
     rig.browser.onFill = [](RatingResult, const std::string&, const std::function<void(FormFill)>&) {};
     rig.flow.onRateOrders(listOrders(rig, 2));
     EXPECT_EQ(opened(rig), (std::vector<std::string>{"1"}));
-    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，2单未评：评价页面无法识别，请手动评价");
+    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，1单评价结果未确认，1单未评：评价页面无响应，已停止");
 }
 
 TEST(RatingBatch, AStopRequestEndsTheBatchAfterTheCurrentOrder) {

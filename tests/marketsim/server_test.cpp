@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace quelbrin::test {
 namespace {
@@ -258,6 +261,34 @@ TEST_F(SimulatorTest, DetailPagesShowTheDealTimeUnlessTheScenarioLeftItOut) {
     }
     EXPECT_EQ(without, 3);
     EXPECT_THAT(client.get(detailUrl + "1").body, Not(HasSubstr("confirm-time\">")));
+}
+
+TEST_F(SimulatorTest, ALateAnswerRecordsTheRatingBeforeItsResultPageComes) {
+    signInQuietly();
+    auto open = sim.openOrders("buyerRated");
+    auto target = std::find_if(open.begin(), open.end(), [](const OrderState& o) { return !o.expired; });
+    ASSERT_NE(target, open.end());
+    ASSERT_GT(
+        sim.addFault({.route = "/remarkBuyer.htm", .kind = FaultKind::lateAnswer, .ms = 600000, .count = 1}),
+        0);
+    std::atomic<bool> answered = false;
+    MarketResponse rated;
+    std::thread post([&] {
+        rated = client.post(rateResultUrl, "tradeID=" + target->number + "&rateResult=1&rateContent=ok");
+        answered = true;
+    });
+    bool recorded = false;
+    for (int i = 0; i < 400 && !recorded; ++i) {
+        for (const OrderState& o : sim.orders())
+            recorded = recorded || (o.number == target->number && o.rated);
+        if (!recorded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(recorded);
+    EXPECT_FALSE(answered); // held until the faults are cleared
+    ASSERT_TRUE(sim.clearFaults());
+    post.join();
+    EXPECT_EQ("<TITLE>" + between(rated.body, "<TITLE>", "</TITLE>") + "</TITLE>", successTitle);
 }
 
 TEST_F(SimulatorTest, RatingSucceedsOnceAndTheOrderLeavesItsQuery) {

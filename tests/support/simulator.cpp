@@ -158,6 +158,8 @@ const char* faultKindName(FaultKind kind) {
         return "httpRedirect";
     case FaultKind::unfamiliarForm:
         return "unfamiliarForm";
+    case FaultKind::lateAnswer:
+        return "lateAnswer";
     }
     return "";
 }

@@ -42,6 +42,7 @@ enum class FaultKind {
     httpRedirect,   // 302 to the same address over plain http
     verify,         // from then on every signed-in page is the human-check interstitial until it is passed
     unfamiliarForm, // the rating page comes as a redesigned form with field names never seen before
+    lateAnswer,     // take effect at once (a rating is recorded), answer after ms milliseconds
 };
 
 // A fault applies to requests whose path (no query) equals route, or starts with it when route ends

@@ -123,10 +123,10 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         auto bytes = number(req, "bytes", 0);
         if (!kind || !ms || !status || !after || !count || !bytes || *status < 100 || *status > 599 ||
             static_cast<unsigned long long>(*bytes) > maxHugePageSize) {
-            fail(res,
-                 "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
-                 "httpRedirect, verify, unfamiliarForm; ms, status, after, count and bytes whole numbers, "
-                 "bytes at most 256 MB");
+            fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
+                      "httpRedirect, verify, unfamiliarForm, lateAnswer; ms, status, after, count and bytes "
+                      "whole numbers, "
+                      "bytes at most 256 MB");
             return;
         }
         FaultRule r;

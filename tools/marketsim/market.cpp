@@ -367,6 +367,9 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
             res.body = injectBrokenUtf8(std::move(res.body));
         if (fault && fault->kind == FaultKind::huge)
             res.body = padPage(std::move(res.body), fault->bytes ? fault->bytes : hugePageSize);
+        // Done already, answered late: a rating is recorded before the result page is sent.
+        if (fault && fault->kind == FaultKind::lateAnswer)
+            m.waker.sleepFor(std::chrono::milliseconds(fault->ms), generation);
     }
     res.set_header("Cache-Control", "no-cache, no-store");
     res.set_header("Server", "marketsim");

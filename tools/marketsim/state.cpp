@@ -187,6 +187,7 @@ constexpr std::pair<FaultKind, const char*> faultNames[] = {
     {FaultKind::httpRedirect, "httpRedirect"},
     {FaultKind::verify, "verify"},
     {FaultKind::unfamiliarForm, "unfamiliarForm"},
+    {FaultKind::lateAnswer, "lateAnswer"},
 };
 } // namespace
 

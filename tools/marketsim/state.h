@@ -89,6 +89,8 @@ private:
 
 // verify: from then on every page of the signed-in hosts answers the human-check interstitial until
 // its button is pressed.
+// lateAnswer: the request takes effect at once (a rating is recorded), but its answer is held for ms
+// milliseconds, as a marketplace that is slow to show the result page.
 // unfamiliarForm: the rating page comes as a redesigned form whose fields and choices bear names the
 // program has never seen.
 enum class FaultKind {
@@ -102,7 +104,8 @@ enum class FaultKind {
     expire,
     httpRedirect,
     verify,
-    unfamiliarForm
+    unfamiliarForm,
+    lateAnswer
 };
 std::optional<FaultKind> faultKindFromName(std::string_view name);
 const char* faultKindName(FaultKind kind);
