@@ -26,8 +26,10 @@ public:
     bool takeEscape();
 
 private:
-    // The selected orders of both lists, the both-unrated list first, each from the top.
-    RatingRequest selectedOrders() const;
+    // The selected orders of both lists, the both-unrated list first, each from the top, less those
+    // past their rating window (counted in expired) and those 待确认 (counted in unconfirmed).
+    RatingRequest selectedOrders(int* selected = nullptr, int* expired = nullptr,
+                                 int* unconfirmed = nullptr) const;
 
     MainWindow& window_;
     FlowHandlers& flow_;

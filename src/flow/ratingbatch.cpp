@@ -22,6 +22,7 @@ constexpr const char* verificationAdvice = "需要安全验证，请在浏览器
 constexpr const char* stoppedText = "已停止";
 constexpr const char* pageFailedText = "评价页面打开失败";
 constexpr const char* refusedText = "评价未被受理";
+constexpr const char* expiredText = "已过评价期限";
 constexpr const char* formSilentText = "评价页面无响应，已停止";
 constexpr const char* notKeptText = "提交记录无法写入订单存档，已停止";
 
@@ -137,6 +138,9 @@ void RatingBatch::run(const RatingRequest& request) {
             ++report.unconfirmed;
             done[i] = true;
             break;
+        case Outcome::expired:
+            addReason(report, step.reason);
+            break;
         case Outcome::stopped:
             addReason(report, step.reason);
             if (step.unconfirmed) {
@@ -184,6 +188,9 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
     // Its earlier submission may have been taken: only a page read settles it, never a second post.
     if (flow_.state.ratingBatch.unconfirmed.count(order.number) != 0)
         return {Outcome::unconfirmed, {}};
+    // Past its window the marketplace only refuses it.
+    if (const std::optional<double> days = rows.daysLeft(row); days && *days < 0)
+        return {Outcome::expired, expiredText};
 
     // A page that failed, or showed no form at all, is asked for once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -212,8 +219,11 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
         case RatingPageAnswer::Kind::success:
         case RatingPageAnswer::Kind::refused:
             // A result page where the rating page was asked for: nothing of this order's was sent.
-            return {Outcome::skipped, refusedText};
+            return {Outcome::skipped, answer.kind == RatingPageAnswer::Kind::refused && !answer.title.empty()
+                                          ? answer.title
+                                          : std::string(refusedText)};
         case RatingPageAnswer::Kind::form:
+        case RatingPageAnswer::Kind::unknown:
             break;
         }
         // Events ran while the page loaded; the order may have left its list meanwhile.
@@ -251,7 +261,7 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
     const Page page = awaitPage(seenBefore);
     if (!page.arrived)
         return Step{Outcome::unconfirmed, {}};
-    const RatingPageAnswer answer = classifyRatingPage(page.address, page.html, page.loaded);
+    const RatingPageAnswer answer = classifySubmitAnswer(page.address, page.html, page.loaded);
     switch (answer.kind) {
     case RatingPageAnswer::Kind::success:
         settle(order, RatingOutcome::rated);
@@ -270,6 +280,7 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
         return Step{Outcome::stopped, verificationAdvice, true};
     case RatingPageAnswer::Kind::failed:
     case RatingPageAnswer::Kind::form:
+    case RatingPageAnswer::Kind::unknown:
         break;
     }
     // Neither the success page nor the marketplace's refusal: the rating may have gone through.

@@ -51,7 +51,7 @@ public:
     void run(const RatingRequest& request);
 
 private:
-    enum class Outcome { rated, ratedElsewhere, skipped, unconfirmed, stopped, gone };
+    enum class Outcome { rated, ratedElsewhere, skipped, expired, unconfirmed, stopped, gone };
     struct Step {
         Outcome outcome = Outcome::gone;
         std::string reason;       // for skipped and stopped

@@ -174,7 +174,9 @@ private Q_SLOTS:
             [](RatingDialog& dialog) { dialog.commentBox().setEditText(QStringLiteral("谢谢惠顾")); });
         QVERIFY(pressRateOrders(*h_));
         QCOMPARE(driver.dialogs, 1);
-        QCOMPARE(h_->statusText(), std::string("已评1单，1单评价结果未确认"));
+        // Left out before the seller confirms, and never submitted.
+        QCOMPARE(driver.countText, QStringLiteral("所选2单中1单待确认，将评价1单"));
+        QCOMPARE(h_->statusText(), std::string("已评1单"));
         QCOMPARE(ratingPosts(*h_)[orders_[1]], 0);
         QCOMPARE(ratingPageRequests(*h_, orders_[1]), 0);
         QCOMPARE(ratingPosts(*h_)[orders_[2]], 1);

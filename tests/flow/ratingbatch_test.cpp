@@ -83,7 +83,9 @@ struct RatingMarket {
             case Shown::noForm:
                 return rig.browser.load(secure, "<html><body>该订单不存在</body></html>");
             case Shown::alreadyRated:
-                return rig.browser.load(secure, "<html><body>您已评价过该订单。</body></html>");
+                return rig.browser.load(secure,
+                                        "<html><body><div id=\"rate-unavailable\"><h2>您已评价过该订单。</h2>"
+                                        "</div></body></html>");
             case Shown::failed:
                 return rig.browser.load(secure, "<html><body>服务器开小差了</body></html>", false);
             case Shown::signIn:
@@ -448,6 +450,100 @@ TEST(RatingBatch, WhatTheResultPageSaysDecidesTheRow) {
         EXPECT_EQ(rig.controls.lastStatus(), c.status);
         EXPECT_EQ(rig.bothList.findOrder("1"), 0) << c.status;
     }
+}
+
+// The page the marketplace answers order 1's submitted form with, and the status the batch of
+// orders 1 and 2 ends with.
+struct ResultPageCase {
+    const char* name;
+    std::string html;
+    std::string status;
+    bool stillListed;
+    bool unconfirmed;
+};
+
+class ResultPages : public ::testing::TestWithParam<ResultPageCase> {};
+
+TEST_P(ResultPages, GiveTheStatusTheyName) {
+    const ResultPageCase& c = GetParam();
+    RatedRecorder recorder;
+    Rig rig(&recorder);
+    RatingMarket market(rig);
+    const auto answerAtOnce = rig.browser.onFill;
+    rig.browser.onFill = [&](RatingResult result, const std::string& text,
+                             std::function<void(FormFill)> done) {
+        if (market.current != "1")
+            return answerAtOnce(result, text, std::move(done));
+        rig.pump.after(300, [&rig, html = c.html] { rig.browser.load(resultAddress, html); });
+        done(FormFill::submitted);
+    };
+    rig.flow.onRateOrders(listOrders(rig, 2));
+    EXPECT_EQ(rig.controls.lastStatus(), c.status);
+    EXPECT_EQ(rig.bothList.findOrder("1") != -1, c.stillListed);
+    EXPECT_EQ(rig.state.ratingBatch.unconfirmed.count("1"), c.unconfirmed ? 1u : 0u);
+    EXPECT_EQ(rig.bothList.ratingUnconfirmed(rig.bothList.findOrder("1")), c.unconfirmed && c.stillListed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ResultPages,
+    ::testing::Values(
+        ResultPageCase{"success", titledPage(std::string(ratingSuccessTitle)), "已评2单", false, false},
+        ResultPageCase{"refusalWithItsReason", titledPage("评价失败 - 已超过评价期限"),
+                       "已评1单，1单未评：评价失败 - 已超过评价期限", true, false},
+        ResultPageCase{
+            "refusalInItsResultElement",
+            "<html><body><div id=\"rate-result\"><h2>评价失败：请选择评价结果。</h2></div></body></html>",
+            "已评1单，1单未评：评价失败：请选择评价结果", true, false},
+        ResultPageCase{"refusalAsRatedAlready", titledPage("评价失败 - 您已评价过该订单"),
+                       "已评1单，1单已在别处评价", false, false},
+        ResultPageCase{"unknownPage", titledPage("系统繁忙"), "已评1单，1单评价结果未确认", true, true},
+        ResultPageCase{
+            "helpTextWithTheWords",
+            "<html><head><TITLE>帮助中心</TITLE></head><body><p>已评价的订单不能重复评价。</p></body></html>",
+            "已评1单，1单评价结果未确认", true, true}),
+    [](const ::testing::TestParamInfo<ResultPageCase>& p) { return std::string(p.param.name); });
+
+TEST(RatingBatch, HelpTextBeforeASubmitIsNoWordThatTheOrderIsRated) {
+    Rig rig;
+    RatingMarket market(rig);
+    // A page without the form, whose help text speaks of rated orders: not the marketplace's answer.
+    rig.browser.onNavigate = [&](const std::string& address) {
+        rig.pump.after(300, [&rig, address] {
+            rig.browser.load("https://" + stripScheme(address),
+                             "<html><body><p class=\"help\">已评价的订单不能重复评价。</p></body></html>");
+        });
+    };
+    rig.browser.onFill = [](RatingResult, const std::string&, const std::function<void(FormFill)>& done) {
+        done(FormFill::noForm);
+    };
+    rig.flow.onRateOrders(listOrders(rig, 1));
+    EXPECT_EQ(numbers(rig.bothList), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，1单未评：评价页面打开失败");
+}
+
+TEST(RatingBatch, AnOrderPastItsWindowIsNotSubmitted) {
+    Rig rig;
+    RatingMarket market(rig);
+    const RatingRequest request = listOrders(rig, 3);
+    rig.bothList.setDaysLeft(1, "-0.5天", -0.5);
+    rig.bothList.setDaysLeft(2, "0.0天", 0.04);
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(opened(rig), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(market.submitted, (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评2单，1单未评：已过评价期限");
+}
+
+TEST(RatingBatch, AStopAskedForWhileAPageFailedComesBeforeItsRetry) {
+    Rig rig;
+    RatingMarket market(rig);
+    market.shown["2"] = {Shown::failed};
+    market.whileShowing = [&](const std::string& order) {
+        if (order == "2")
+            rig.flow.onStopRating();
+    };
+    rig.flow.onRateOrders(listOrders(rig, 3));
+    EXPECT_EQ(opened(rig), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，2单未评：已停止");
 }
 
 TEST(RatingBatch, AFormScriptThatNeverAnswersStopsTheBatch) {
