@@ -72,8 +72,12 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        h_ = std::make_unique<JourneyHarness>(
-            Scenario{.seed = 19, .bothUnrated = 6, .buyerRated = 45, .sellerRated = 2, .noDealTime = 0});
+        h_ = std::make_unique<JourneyHarness>(Scenario{.seed = 19,
+                                                       .bothUnrated = 6,
+                                                       .buyerRated = 45,
+                                                       .sellerRated = 2,
+                                                       .noDealTime = 0,
+                                                       .severalItems = 8});
         const QString failure = h_->startSignedIn();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(!window().rateOrdersButton().isEnabled()); // no rows selected yet
@@ -123,6 +127,41 @@ private Q_SLOTS:
         ProgramSettings settings;
         QVERIFY(settings.value(QStringLiteral("rating/savedComments")).toStringList().contains(savedComment));
         QVERIFY(!window().statusBar().progressBar()->isVisible());
+    }
+
+    void ordersOfOneTwoAndThreeItemsAreEachRatedOnceWithTheWordsInEveryGroup() {
+        freshStart();
+        std::vector<std::string> both;
+        std::vector<std::string> buyer;
+        for (const int items : {1, 2, 3}) {
+            auto rows = test::openRows(*h_, false, 1, 0, items);
+            auto& into = rows.empty() ? both : buyer;
+            if (rows.empty())
+                rows = test::openRows(*h_, true, 1, 0, items);
+            QVERIFY2(rows.size() == 1, qPrintable(QStringLiteral("no open order of %1 items").arg(items)));
+            into.push_back(rows.front());
+        }
+        select(both, buyer);
+        DialogDriver driver(keepGoodAndComment(savedComment));
+        rate(driver);
+        QCOMPARE(driver.countText, QStringLiteral("评价所选3单"));
+        QCOMPARE(h_->statusText(), std::string("已评3单"));
+        const auto orders = simOrders();
+        std::vector<std::string> all = both;
+        all.insert(all.end(), buyer.begin(), buyer.end());
+        std::set<std::size_t> sizes;
+        for (const std::string& number : all) {
+            const OrderState& o = orders.at(number);
+            QVERIFY2(o.rated && o.ratedThrough == "form", number.c_str());
+            QVERIFY(!listed(number));
+            sizes.insert(o.items.size());
+            for (const OrderState::Item& item : o.items) {
+                QCOMPARE(item.ratingResult, std::string("good"));
+                QCOMPARE(QString::fromStdString(item.ratingComment), savedComment);
+            }
+            QCOMPARE(ratingPosts()[number], 1);
+        }
+        QCOMPARE(sizes, (std::set<std::size_t>{1, 2, 3}));
     }
 
     void theSignInLapsingAtTheThirdOrderStopsTheBatch() {

@@ -48,12 +48,15 @@ std::map<std::string, OrderState> simOrders(JourneyHarness& h) {
     return out;
 }
 
-std::vector<std::string> openRows(JourneyHarness& h, bool bothUnrated, std::size_t count, std::size_t skip) {
+std::vector<std::string> openRows(JourneyHarness& h, bool bothUnrated, std::size_t count, std::size_t skip,
+                                  int items) {
     const auto orders = simOrders(h);
     std::vector<std::string> out;
     for (const std::string& number : column(h.list(bothUnrated).rows(), orderNumberColumn)) {
         const auto found = orders.find(number);
         if (found == orders.end() || found->second.expired || found->second.rated)
+            continue;
+        if (items > 0 && static_cast<int>(found->second.items.size()) != items)
             continue;
         if (skip > 0) {
             --skip;

@@ -44,9 +44,9 @@ private:
 // The simulator's orders by number.
 std::map<std::string, OrderState> simOrders(JourneyHarness& h);
 // The first count rows of a list whose orders are still inside their rating window and unrated,
-// after skipping skip of them.
+// after skipping skip of them; with items, only orders of that many items.
 std::vector<std::string> openRows(JourneyHarness& h, bool bothUnrated, std::size_t count,
-                                  std::size_t skip = 0);
+                                  std::size_t skip = 0, int items = 0);
 // Ctrl+clicks each order's row, after clearing both lists' selections.
 void selectOrders(JourneyHarness& h, const std::vector<std::string>& both,
                   const std::vector<std::string>& buyer = {});

@@ -291,6 +291,40 @@ TEST_F(SimulatorTest, ALateAnswerRecordsTheRatingBeforeItsResultPageComes) {
     EXPECT_EQ("<TITLE>" + between(rated.body, "<TITLE>", "</TITLE>") + "</TITLE>", successTitle);
 }
 
+TEST_F(SimulatorTest, AnOrderOfSeveralItemsIsRatedItemByItemInOneForm) {
+    ASSERT_TRUE(sim.reset({.seed = 5, .bothUnrated = 10, .buyerRated = 4, .severalItems = 4}));
+    signInQuietly();
+    std::map<std::size_t, int> orderSizes;
+    std::optional<OrderState> target;
+    for (const OrderState& o : sim.orders()) {
+        ++orderSizes[o.items.size()];
+        if (o.items.size() == 3)
+            target = o;
+    }
+    EXPECT_EQ(orderSizes[2], 2);
+    EXPECT_EQ(orderSizes[3], 2);
+    ASSERT_TRUE(target.has_value());
+    EXPECT_FALSE(target->expired);
+    const auto form = client.get("https://rate.market.test/remark_buyer.jhtml?tradeID=" + target->number);
+    for (const char* k : {"1", "2", "3"}) {
+        EXPECT_THAT(form.body, HasSubstr(std::string("name=\"rateResult_") + k + "\""));
+        EXPECT_THAT(form.body, HasSubstr(std::string("<textarea name=\"rateContent_") + k + "\""));
+    }
+    // Every item needs its choice: one missing refuses the whole form.
+    const std::string two = "tradeID=" + target->number + "&rateResult_1=1&rateContent_1=a&rateResult_2=0";
+    EXPECT_THAT(client.post(rateResultUrl, two).body, HasSubstr("评价失败 - 请选择评价结果"));
+    client.post(rateResultUrl, two + "&rateContent_2=b&rateResult_3=-1&rateContent_3=c");
+    for (const OrderState& o : sim.orders()) {
+        if (o.number != target->number)
+            continue;
+        EXPECT_TRUE(o.rated);
+        ASSERT_EQ(o.items.size(), 3U);
+        EXPECT_EQ(o.items[0].ratingResult + o.items[1].ratingResult + o.items[2].ratingResult,
+                  "goodneutralbad");
+        EXPECT_EQ(o.items[0].ratingComment + o.items[1].ratingComment + o.items[2].ratingComment, "abc");
+    }
+}
+
 TEST_F(SimulatorTest, RatingSucceedsOnceAndTheOrderLeavesItsQuery) {
     signInQuietly();
     auto open = sim.openOrders("buyerRated");

@@ -28,6 +28,7 @@ struct Scenario {
     int buyerRated = 18;  // the buyer has rated, the seller not: 2 query pages
     int sellerRated = 4;  // already rated by the seller: never listed by a query
     int noDealTime = 3;   // detail pages without the confirm-time element
+    int severalItems = 0; // open listed orders of two or three items, each with its own rating group
 };
 
 enum class FaultKind {
@@ -96,6 +97,13 @@ struct OrderState {
     std::string ratingComment;
     std::string ratedAt;
     std::string ratedThrough;
+    // Each item's own rating, for an order of several items rated item by item.
+    struct Item {
+        std::string title;
+        std::string ratingResult;
+        std::string ratingComment;
+    };
+    std::vector<Item> items;
 };
 
 struct Credentials {

@@ -34,6 +34,9 @@ public:
     // Rates the order, recording result, comment, time and route when it succeeds.
     RatingOutcome rate(std::string_view number, std::string result = "good", std::string comment = {},
                        std::string through = "form");
+    // Rates an order of several items, one result and comment per item, in the order's item order.
+    RatingOutcome rateItems(std::string_view number, std::vector<std::pair<std::string, std::string>> items,
+                            std::string through = "form");
 
     std::string newSession();
     bool validSession(std::string_view token) const;
