@@ -43,8 +43,9 @@ struct ScenarioCounts {
     int buyerRated = 18;
     int sellerRated = 4;
     int noDealTime = 3;
-    // Listed orders inside their rating window that hold two or three items, each rated on its own.
-    int severalItems = 0;
+    // Listed orders inside their rating window that hold two or three items, each rated on its own
+    // (the demo meets some; tests ask for them).
+    int severalItems = 6;
 };
 
 inline constexpr long long ratingWindowSeconds = 15LL * 86400;
