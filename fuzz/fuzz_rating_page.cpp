@@ -22,5 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (answer.kind == quelbrin::RatingPageAnswer::Kind::success &&
         (!loaded || answer.title != quelbrin::ratingSuccessTitle))
         std::abort();
+    // After a submit the same holds, and nothing is ever taken for a form again.
+    const quelbrin::RatingPageAnswer after = quelbrin::classifySubmitAnswer(address, html, loaded);
+    if ((after.kind == quelbrin::RatingPageAnswer::Kind::success &&
+         (!loaded || after.title != quelbrin::ratingSuccessTitle)) ||
+        after.kind == quelbrin::RatingPageAnswer::Kind::form)
+        std::abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/programsettings.h"
 #include "app/singleinstance.h"
 #include "browser/browser.h"
+#include "flow/flowcontext.h"
 #include "flow/handlers.h"
 #include "flow/lastday.h"
 #include "flow/summaries.h"
@@ -19,9 +20,10 @@
 #include "shell/desktopnotifier.h"
 #include "shell/mainwindow.h"
 #include "shell/periodtimer.h"
+#include "shell/rateordersbutton.h"
+#include "shell/statusstrip.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -31,6 +33,9 @@
 
 namespace quelbrin {
 namespace {
+
+// Said in the window while a close waits for the batch's order in hand.
+constexpr const char* batchClosingText = "正在停止批量评价，当前订单完成后关闭窗口";
 
 std::int64_t randomJitter(std::int64_t limit) {
     return limit <= 0 ? 0 : QRandomGenerator::global()->bounded(qint64{-limit}, qint64{limit + 1});
@@ -115,11 +120,14 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
         }
         refreshTray();
     });
-    parts_.window.installEventFilter(this);
+    connect(&parts_.window.rateOrdersButton(), &RateOrdersButton::runningChanged, this,
+            &DesktopWatch::onBatchRunningChanged);
+    parts_.window.setCloseHandler([this] { return onCloseRequested(); });
     qApp->installEventFilter(this);
 }
 
 DesktopWatch::~DesktopWatch() {
+    parts_.window.setCloseHandler({});
     qApp->removeEventFilter(this);
 }
 
@@ -218,9 +226,21 @@ bool DesktopWatch::eventFilter(QObject* watched, QEvent* event) {
         sinceInput_.restart();
         asleepSinceInput_ = 0;
     }
-    if (watched == &parts_.window && event->type() == QEvent::Close && !quitting_ && tray_.isShown()) {
+    return QObject::eventFilter(watched, event);
+}
+
+bool DesktopWatch::onCloseRequested() {
+    // The program is ending (退出, or the window closing for good): the window goes.
+    if (quitting_)
+        return false;
+    const bool batchRunning = parts_.state.ratingBatch.running;
+    if (batchRunning) {
+        // After the order in hand: a rating under way is seen through to its result page.
+        parts_.flow.onStopRating();
+        tellWhenBatchEnds_ = true;
+    }
+    if (tray_.isShown()) {
         // Closing hides to the tray; the first time the seller is told where the program went.
-        event->ignore();
         parts_.window.hide();
         ProgramSettings settings;
         if (!settings.value(QLatin1String(DesktopWatchSettings::closeNoticeKey), false).toBool()) {
@@ -231,7 +251,43 @@ bool DesktopWatch::eventFilter(QObject* watched, QEvent* event) {
         }
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    if (batchRunning) {
+        // No tray to tell the end in: the window stays and says so until the batch is over.
+        closeWhenBatchEnds_ = true;
+        parts_.controls.setStatusText(messagePart, batchClosingText);
+        return true;
+    }
+    return false;
+}
+
+void DesktopWatch::onBatchRunningChanged(bool running) {
+    if (running) {
+        tellWhenBatchEnds_ = closeWhenBatchEnds_ = quitWhenBatchEnds_ = false;
+        return;
+    }
+    if (tellWhenBatchEnds_) {
+        const RatingBatchState& batch = parts_.state.ratingBatch;
+        tray_.showMessage(batchEndedNotice(batch.rated, batch.stopped),
+                          parts_.window.statusBar().partText(messagePart));
+    }
+    const bool close = closeWhenBatchEnds_;
+    const bool quit = quitWhenBatchEnds_;
+    tellWhenBatchEnds_ = closeWhenBatchEnds_ = quitWhenBatchEnds_ = false;
+    // After the click that ran the batch has returned.
+    if (quit)
+        QTimer::singleShot(0, this, &DesktopWatch::quit);
+    else if (close)
+        QTimer::singleShot(0, &parts_.window, [this] {
+            quitting_ = true;
+            parts_.window.close();
+            quitting_ = false;
+        });
+}
+
+QString DesktopWatch::batchEndedNotice(int rated, bool stopped) {
+    return (stopped ? QStringLiteral("批量评价已停止（已评%1单）")
+                    : QStringLiteral("批量评价已完成（已评%1单）"))
+        .arg(rated);
 }
 
 void DesktopWatch::chooseAutoCollect(bool on) {
@@ -314,6 +370,13 @@ void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
 }
 
 void DesktopWatch::quit() {
+    if (parts_.state.ratingBatch.running) {
+        // The batch stops after the order in hand; the program ends once it is over.
+        parts_.flow.onStopRating();
+        tellWhenBatchEnds_ = true;
+        quitWhenBatchEnds_ = true;
+        return;
+    }
     quitting_ = true;
     QApplication::quit();
 }

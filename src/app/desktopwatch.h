@@ -3,6 +3,11 @@
 // The program while its window is out of sight: the tray icon with the counts, collecting on a
 // schedule, closing to the tray, starting with the desktop. Without a tray the window behaves as it
 // always did and closing it quits; scheduled collection still runs while the window is open.
+//
+// It is the one place that decides what a close does. A close during a rating batch stops the batch
+// after the order in hand, with a tray or without: with one the window hides at once and the tray
+// says how the batch ended; without one the window stays until the batch is over, then closes.
+// 退出 in the tray menu stops a batch the same way before the program ends.
 #include "flow/autocollect.h"
 #include "shell/desktopnotifier.h"
 #include "shell/trayicon.h"
@@ -65,10 +70,18 @@ public:
     // The counts in the tray, from the lists at the present moment.
     void refreshTray();
 
+    // The tray's notice when a batch the window's close or 退出 stopped is over.
+    static QString batchEndedNotice(int rated, bool stopped);
+
 protected:
+    // Seller input anywhere in the program, for the schedule's idle time; nothing is taken away.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a close of the window does: true when the window stays (hidden to the tray, or open
+    // until the batch is over).
+    bool onCloseRequested();
+    void onBatchRunningChanged(bool running);
     void setAutoCollect(bool on);
     // The seller ticked or unticked 自动获取, in the tray or in the window: kept, and both show it.
     void chooseAutoCollect(bool on);
@@ -96,6 +109,10 @@ private:
     std::int64_t asleepSinceInput_ = 0;
     bool quitting_ = false;
     bool collecting_ = false;
+    // A close or 退出 stopped the running batch: what follows once it is over.
+    bool tellWhenBatchEnds_ = false;
+    bool closeWhenBatchEnds_ = false;
+    bool quitWhenBatchEnds_ = false;
 };
 
 } // namespace quelbrin

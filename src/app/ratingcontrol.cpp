@@ -7,7 +7,6 @@
 #include "shell/rateordersbutton.h"
 #include "shell/ratingdialog.h"
 
-#include <QEvent>
 #include <QPointer>
 
 namespace quelbrin {
@@ -16,21 +15,31 @@ RatingControl::RatingControl(MainWindow& window, FlowHandlers& flow)
     : QObject(&window), window_(window), flow_(flow), comments_(settings_) {
     connect(&window.rateOrdersButton(), &QPushButton::clicked, this, &RatingControl::onButtonClicked);
     window.setEscapeHandler([this] { return takeEscape(); });
-    window.installEventFilter(this);
 }
 
-bool RatingControl::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_ && event->type() == QEvent::Close && window_.rateOrdersButton().running())
-        flow_.onStopRating();
-    return QObject::eventFilter(watched, event);
-}
-
-RatingRequest RatingControl::selectedOrders() const {
+RatingRequest RatingControl::selectedOrders(int* selected, int* expired, int* unconfirmed) const {
     RatingRequest request;
+    int all = 0;
+    int closed = 0;
+    int pending = 0;
     for (const auto& [view, id] : {std::pair{&window_.bothUnratedList(), ListId::bothUnrated},
-                                   std::pair{&window_.buyerRatedList(), ListId::buyerRated}})
-        for (const int row : view->selectedRowsInOrder())
-            request.orders.push_back({id, view->rows().cellText(row, orderNumberColumn)});
+                                   std::pair{&window_.buyerRatedList(), ListId::buyerRated}}) {
+        const OrderRows& rows = view->rows();
+        for (const int row : view->selectedRowsInOrder()) {
+            ++all;
+            const std::optional<double> days = rows.daysLeft(row);
+            if (days && *days < 0)
+                ++closed;
+            else if (rows.ratingUnconfirmed(row))
+                ++pending;
+            else
+                request.orders.push_back({id, rows.cellText(row, orderNumberColumn)});
+        }
+    }
+    for (auto [out, value] :
+         {std::pair{selected, all}, std::pair{expired, closed}, std::pair{unconfirmed, pending}})
+        if (out != nullptr)
+            *out = value;
     return request;
 }
 
@@ -40,10 +49,13 @@ void RatingControl::onButtonClicked() {
         flow_.onStopRating();
         return;
     }
-    const int count = static_cast<int>(selectedOrders().orders.size());
-    if (count == 0)
+    int selected = 0;
+    int expired = 0;
+    int unconfirmed = 0;
+    selectedOrders(&selected, &expired, &unconfirmed);
+    if (selected == 0)
         return;
-    RatingDialog dialog(count, comments_, &window_);
+    RatingDialog dialog(selected, expired, unconfirmed, comments_, &window_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The orders as they stand now, not as they stood when the dialog opened.

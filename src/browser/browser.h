@@ -45,7 +45,9 @@ public:
     bool translateAccelerator(QEvent* event);
 
 Q_SIGNALS:
-    // A load completed; inside the handlers currentAddress and pageHtml describe that document.
+    // A load completed; inside the handlers currentAddress and pageHtml describe that document. A
+    // load that a later navigation aborted (the engine says stopped) completes nothing and is never
+    // reported, so a page asked for again after a wait gave up is answered by its own load only.
     void pageLoaded();
     // The page asked for a new window. Raised from the event loop just after the engine's request,
     // which no view ever adopts: whatever a handler answers, the engine opens no window itself.

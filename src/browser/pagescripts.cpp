@@ -60,9 +60,12 @@ QString scriptStringLiteral(const QString& text) {
 
 QString fillRatingForm(const QString& result, const QString& comment) {
     // The rating form is found by what it is, not by names or ids, which change with every redesign:
-    // a form holding exactly one group of three radio buttons that read 好评, 中评 and 差评 (or,
-    // when none of them has words, carry the values 1, 0 and -1), exactly one text area that takes
-    // input, and exactly one submit button shown. Anything less certain changes nothing.
+    // a form holding groups of three radio buttons that read 好评, 中评 and 差评 (or, when none of
+    // them has words, carry the values 1, 0 and -1), one group per item of the order, as many text
+    // areas that take input, and exactly one submit button shown. Each group is paired with the one
+    // text area that shares the smallest part of the page holding both, and that part holds no other
+    // group and no other area; a page whose groups cannot all be told apart so changes nothing. Every
+    // group gets the same result and words, and the form is submitted once.
     return QStringLiteral(R"JS((function (want, comment) {
   var words = {good: '好评', neutral: '中评', bad: '差评'};
   var codes = {'1': 'good', '0': 'neutral', '-1': 'bad'};
@@ -100,9 +103,38 @@ QString fillRatingForm(const QString& result, const QString& comment) {
         if (c) byCode[c] = r;
       });
       if (!clear) return;
-      if (worded === 3) out.push(byWord);
-      else if (worded === 0 && byCode.good && byCode.neutral && byCode.bad) out.push(byCode);
+      var group = null;
+      if (worded === 3) group = byWord;
+      else if (worded === 0 && byCode.good && byCode.neutral && byCode.bad) group = byCode;
+      if (group) { group.radios = radios; out.push(group); }
     });
+    return out;
+  }
+  function holdsAll(node, els) {
+    for (var i = 0; i < els.length; i++) if (!node.contains(els[i])) return false;
+    return true;
+  }
+  function countIn(node, els) {
+    var n = 0;
+    for (var i = 0; i < els.length; i++) if (node.contains(els[i])) n++;
+    return n;
+  }
+  // Each group with its own text area, or null when any group cannot be told from another.
+  function pairs(form, groups, areas) {
+    if (groups.length === 0 || areas.length !== groups.length) return null;
+    var firsts = groups.map(function (g) { return g.radios[0]; });
+    var out = [], used = [];
+    for (var g = 0; g < groups.length; g++) {
+      var node = groups[g].radios[0].parentNode;
+      while (node && node !== form && (!holdsAll(node, groups[g].radios) || countIn(node, areas) === 0))
+        node = node.parentNode;
+      if (!node || !holdsAll(node, groups[g].radios) || countIn(node, areas) !== 1 || countIn(node, firsts) !== 1)
+        return null;
+      var area = areas.filter(function (a) { return node.contains(a); })[0];
+      if (used.indexOf(area) !== -1) return null;
+      used.push(area);
+      out.push({choice: groups[g][want], area: area});
+    }
     return out;
   }
   var found = [];
@@ -115,24 +147,27 @@ QString fillRatingForm(const QString& result, const QString& comment) {
                       (el.tagName === 'INPUT' && (el.type === 'submit' || el.type === 'image'));
       if (submitter && !el.disabled && shown(el)) submits.push(el);
     }
-    var groups = resultGroups(form);
-    if (groups.length === 1 && areas.length === 1 && submits.length === 1)
-      found.push({choice: groups[0][want], area: areas[0], submit: submits[0]});
+    var items = submits.length === 1 ? pairs(form, resultGroups(form), areas) : null;
+    if (items) found.push({items: items, submit: submits[0]});
   }
   if (found.length !== 1)
     return document.querySelector('input[type=radio], textarea') ? 'unrecognised' : 'noform';
   var target = found[0];
-  target.choice.click();
-  if (!target.choice.checked) {
-    target.choice.checked = true;
-    target.choice.dispatchEvent(new Event('change', {bubbles: true}));
-  }
-  target.area.focus();
-  target.area.value = comment;
-  target.area.dispatchEvent(new Event('input', {bubbles: true}));
-  target.area.dispatchEvent(new Event('change', {bubbles: true}));
   var lf = function (s) { return s.replace(/\r\n?/g, '\n'); };
-  if (!target.choice.checked || lf(target.area.value) !== lf(comment)) return 'unrecognised';
+  for (var t = 0; t < target.items.length; t++) {
+    var item = target.items[t];
+    item.choice.click();
+    if (!item.choice.checked) {
+      item.choice.checked = true;
+      item.choice.dispatchEvent(new Event('change', {bubbles: true}));
+    }
+    item.area.focus();
+    item.area.value = comment;
+    item.area.dispatchEvent(new Event('input', {bubbles: true}));
+    item.area.dispatchEvent(new Event('change', {bubbles: true}));
+  }
+  for (var v = 0; v < target.items.length; v++)
+    if (!target.items[v].choice.checked || lf(target.items[v].area.value) !== lf(comment)) return 'unrecognised';
   target.submit.click();
   return 'submitted';
 })(%1, %2))JS")

@@ -93,12 +93,12 @@ std::string runStatusText(const RunReport& report) {
 CollectionRun::CollectionRun(FlowContext& flow, QueryKind kind, OrderRows& list)
     : flow_(flow), kind_(kind), list_(list) {}
 
-void CollectionRun::run() {
+bool CollectionRun::run() {
     FlowState& state = flow_.state;
     // Runs share the pending flags and lastPageReached, so one inside another would cut it short.
     // A run belongs to one seller: none starts while an identity is being picked up.
     if (state.collectionRunning || state.pickingUpIdentity)
-        return;
+        return false;
     const RunningMark mark(state.collectionRunning);
     seller_ = state.sellerId;
 
@@ -117,6 +117,7 @@ void CollectionRun::run() {
     finish(report);
     if (flow_.recorder != nullptr)
         flow_.recorder->runEnded();
+    return report.pages == RunReport::Pages::complete;
 }
 
 void CollectionRun::collectPages(RunReport& report) {

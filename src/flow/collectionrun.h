@@ -47,8 +47,9 @@ public:
 
     CollectionRun(FlowContext& flow, QueryKind kind, OrderRows& list);
 
-    // Returns when the run is over. Refused (returns at once) while another run is going.
-    void run();
+    // Returns when the run is over: true when every page of the list was read. Refused (returns
+    // false at once) while another run is going.
+    bool run();
 
 private:
     struct Pending {

@@ -3,12 +3,23 @@
 #include "fetch/bytes.h"
 #include "market/answers.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace quelbrin {
+
+// Order numbers as the lists match them: ASCII case ignored.
+struct OrderNumberLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); });
+    }
+};
+using OrderNumberSet = std::set<std::string, OrderNumberLess>;
 
 // A rating batch and the pages the main browser loaded while it ran.
 struct RatingBatchState {
@@ -20,8 +31,13 @@ struct RatingBatchState {
     std::string pageAddress;
     std::string pageHtml;
     bool pageLoaded = false;
-    // Every order whose form was ever submitted: none is submitted a second time.
-    std::set<std::string> submitted;
+    // Orders whose form was submitted and whose result no page has told yet (待确认), as the store
+    // keeps them: none is submitted again, by any batch, until a page read settles it.
+    OrderNumberSet unconfirmed;
+    // How the latest batch ended: the orders it rated, and whether a stop request ended it before
+    // every order had its turn.
+    int rated = 0;
+    bool stopped = false;
 };
 
 // The page-flow half of the application's global record; touched on the UI thread alone.

@@ -9,6 +9,9 @@ namespace quelbrin {
 
 class OrderRows;
 
+// What became of a submitted rating (the store's own enum, kept apart so the flow needs no store).
+enum class RatingOutcome { rated, refused, notTaken };
+
 class ListRecorder {
 public:
     virtual ~ListRecorder() = default;
@@ -23,6 +26,11 @@ public:
     virtual void identityPickedUp() = 0;
     // A collection run ended, however it ended.
     virtual void runEnded() {}
+    // Before order's rating form is submitted: kept as submitting. False when that could not be
+    // written, and then nothing may be submitted.
+    virtual bool ratingSubmitting(const std::string& order) = 0;
+    // A submitting order's result, from the marketplace's answer or a page read since.
+    virtual void ratingSettled(const std::string& order, RatingOutcome outcome) = 0;
 };
 
 } // namespace quelbrin

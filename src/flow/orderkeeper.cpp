@@ -3,6 +3,7 @@
 
 #include "flow/flowcontext.h"
 #include "flow/lastday.h"
+#include "flow/ratingbatch.h"
 #include "flow/summaries.h"
 #include "orders/daysleft.h"
 #include "orders/ordering.h"
@@ -143,11 +144,15 @@ void OrderKeeper::show(const StoredSeller& stored) {
     FlowState& state = parts_.state;
     state.underLastDay.clear();
     state.lastDayAnnounced = stored.noticesGiven;
+    state.ratingBatch.unconfirmed.clear();
+    for (const auto& [number, submitted] : stored.unconfirmed)
+        state.ratingBatch.unconfirmed.insert(number);
     for (const StoredList which : {StoredList::bothUnrated, StoredList::buyerRated}) {
         OrderRows& list = which == StoredList::bothUnrated ? parts_.bothUnratedList : parts_.buyerRatedList;
         clear(list);
         fill(list, which == StoredList::bothUnrated ? stored.bothUnrated : stored.buyerRated);
         refreshDaysLeft(list, now);
+        markUnconfirmedRows(state, list);
         noteLastDayAtStart(state, list, now);
     }
     parts_.controls.showListSummary(listSummaryText(countOpenOrders(parts_.bothUnratedList, now),
@@ -217,6 +222,29 @@ void OrderKeeper::runEnded() {
         return;
     switchAfterRun_ = false;
     takeIdentity();
+}
+
+bool OrderKeeper::ratingSubmitting(const std::string& order) {
+    // An identity the store cannot key by keeps nothing at all; this run still never submits twice.
+    if (!isSellerId(shownSeller_))
+        return true;
+    const WriteResult result =
+        parts_.writer.ask([seller = shownSeller_, order, now = clock()](OrderStore& store) {
+            return store.markSubmitting(seller, order, now);
+        });
+    if (result == WriteResult::ok)
+        return true;
+    writeFailed(result);
+    return false;
+}
+
+void OrderKeeper::ratingSettled(const std::string& order, RatingOutcome outcome) {
+    const RatingSettled how = outcome == RatingOutcome::rated     ? RatingSettled::rated
+                              : outcome == RatingOutcome::refused ? RatingSettled::refused
+                                                                  : RatingSettled::notTaken;
+    parts_.writer.post([seller = shownSeller_, order, how, now = clock()](OrderStore& store) {
+        return store.settleRating(seller, order, how, now);
+    });
 }
 
 void OrderKeeper::identityPickedUp() {

@@ -54,6 +54,9 @@ public:
     void identityPickedUp() override;
     // An identity picked up during a run takes the lists once the run is over.
     void runEnded() override;
+    // Written and waited for, so a kill right after the form is submitted still finds it.
+    bool ratingSubmitting(const std::string& order) override;
+    void ratingSettled(const std::string& order, RatingOutcome outcome) override;
 
     // The seller whose lists are shown, and under whom changes to them are kept; empty before any
     // was.

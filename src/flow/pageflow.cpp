@@ -9,6 +9,7 @@
 #include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/answers.h"
+#include "market/ratingpages.h"
 #include "market/readers.h"
 #include "orders/ordering.h"
 #include "orders/orderrows.h"
@@ -51,8 +52,55 @@ void PageFlow::onPageLoaded() {
     } else if (key == ratingResultKey()) {
         showRatingResult();
     } else if (!state.collectionRunning && !state.sellerId.empty()) {
+        if (key.rfind(ratingPageKey(), 0) == 0)
+            settleByRatingPage();
         watchSignIn();
     }
+}
+
+void PageFlow::settleByRatingPage() {
+    FlowState& state = flow_.state;
+    const std::string address = flow_.browser.currentAddress();
+    const std::optional<std::string> order = ratingPageOrder(address);
+    if (!order || state.ratingBatch.unconfirmed.count(*order) == 0)
+        return;
+    const RatingPageAnswer answer =
+        classifyRatingPage(address, flow_.browser.pageHtml(), flow_.browser.pageLoadSucceeded());
+    if (answer.kind != RatingPageAnswer::Kind::alreadyRated && answer.kind != RatingPageAnswer::Kind::form)
+        return;
+    const bool rated = answer.kind == RatingPageAnswer::Kind::alreadyRated;
+    state.ratingBatch.unconfirmed.erase(*order);
+    if (flow_.recorder != nullptr)
+        flow_.recorder->ratingSettled(*order, rated ? RatingOutcome::rated : RatingOutcome::notTaken);
+    for (OrderRows* list : {&bothUnratedList_, &buyerRatedList_}) {
+        const int row = list->findOrder(*order);
+        if (row == -1)
+            continue;
+        if (rated) {
+            list->deleteRow(row);
+            if (flow_.recorder != nullptr)
+                flow_.recorder->orderRated(*list, *order);
+        } else {
+            list->setRatingUnconfirmed(row, false);
+        }
+    }
+    flow_.controls.setStatusText(messagePart,
+                                 "订单号" + *order +
+                                     (rated ? "的评价已确认，已从列表中移除" : "的评价未生效，可以重新评价"));
+    showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
+}
+
+void PageFlow::settleUnlisted(OrderRows& list, const OrderRows& other) {
+    // As the store settles them in the same run's transaction.
+    OrderNumberSet& unconfirmed = flow_.state.ratingBatch.unconfirmed;
+    const OrderNumberSet listed(flow_.state.listedByRun.begin(), flow_.state.listedByRun.end());
+    for (auto it = unconfirmed.begin(); it != unconfirmed.end();) {
+        if (listed.count(*it) == 0 && other.findOrder(*it) == -1)
+            it = unconfirmed.erase(it);
+        else
+            ++it;
+    }
+    markUnconfirmedRows(flow_.state, list);
 }
 
 void PageFlow::noteBatchPage() {
@@ -96,6 +144,10 @@ void PageFlow::showRatingResult() {
             list->deleteRow(list->findOrder(state.ratingSourceOrder));
             if (flow_.recorder != nullptr)
                 flow_.recorder->orderRated(*list, state.ratingSourceOrder);
+            // Rated by the seller's own hand: whatever became of an earlier submission, it is rated.
+            if (state.ratingBatch.unconfirmed.erase(state.ratingSourceOrder) != 0 &&
+                flow_.recorder != nullptr)
+                flow_.recorder->ratingSettled(state.ratingSourceOrder, RatingOutcome::rated);
         }
     }
     state.ratingSourceList.clear();
@@ -116,7 +168,12 @@ void PageFlow::collect(QueryKind kind) {
     if (flow_.state.collectionRunning || flow_.state.ratingBatch.running)
         return;
     flow_.controls.setButtonEnabled(Button::rateOrders, false);
-    CollectionRun(flow_, kind, kind == QueryKind::bothUnrated ? bothUnratedList_ : buyerRatedList_).run();
+    OrderRows& list = kind == QueryKind::bothUnrated ? bothUnratedList_ : buyerRatedList_;
+    const OrderRows& other = kind == QueryKind::bothUnrated ? buyerRatedList_ : bothUnratedList_;
+    if (CollectionRun(flow_, kind, list).run())
+        settleUnlisted(list, other);
+    else
+        markUnconfirmedRows(flow_.state, list);
     flow_.controls.setButtonEnabled(Button::rateOrders, true);
     showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
 }

@@ -46,6 +46,10 @@ private:
     void collect(QueryKind kind);
     void watchSignIn();
     void noteBatchPage();
+    // A rating page of an unconfirmed order, opened outside a batch, settles it when it can.
+    void settleByRatingPage();
+    // After a complete run of list: an unconfirmed order neither list holds any more was rated.
+    void settleUnlisted(OrderRows& list, const OrderRows& other);
 
     FlowContext flow_;
     OrderRows& bothUnratedList_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flow/ratingbatch.h"
 
+#include "flow/flowstate.h"
 #include "flow/listrecorder.h"
 #include "market/addresses.h"
 #include "market/ratingpages.h"
@@ -20,8 +21,10 @@ constexpr const char* signInAdvice = "登录已失效，请在浏览器中重新
 constexpr const char* verificationAdvice = "需要安全验证，请在浏览器中完成验证";
 constexpr const char* stoppedText = "已停止";
 constexpr const char* pageFailedText = "评价页面打开失败";
-constexpr const char* unconfirmedText = "评价结果未确认，请在评价管理中核对";
 constexpr const char* refusedText = "评价未被受理";
+constexpr const char* expiredText = "已过评价期限";
+constexpr const char* formSilentText = "评价页面无响应，已停止";
+constexpr const char* notKeptText = "提交记录无法写入订单存档，已停止";
 
 // Marks the batch running however it ends.
 class BatchMark {
@@ -56,6 +59,8 @@ std::string ratingStatusText(const RatingReport& report) {
     std::string text = "已评" + count(report.rated);
     if (report.ratedElsewhere > 0)
         text += "，" + count(report.ratedElsewhere) + "已在别处评价";
+    if (report.unconfirmed > 0)
+        text += "，" + count(report.unconfirmed) + "评价结果未确认";
     if (report.notRated > 0) {
         text += "，" + count(report.notRated) + "未评";
         std::string why;
@@ -65,6 +70,12 @@ std::string ratingStatusText(const RatingReport& report) {
             text += "：" + why;
     }
     return text;
+}
+
+void markUnconfirmedRows(const FlowState& state, OrderRows& list) {
+    const OrderNumberSet& unconfirmed = state.ratingBatch.unconfirmed;
+    for (int row = 0; row < list.rowCount(); ++row)
+        list.setRatingUnconfirmed(row, unconfirmed.count(list.cellText(row, orderNumberColumn)) != 0);
 }
 
 RatingBatch::RatingBatch(FlowContext& flow, OrderRows& bothUnratedList, OrderRows& buyerRatedList)
@@ -79,6 +90,8 @@ void RatingBatch::run(const RatingRequest& request) {
     if (state.sellerId.empty() || state.collectionRunning || state.ratingBatch.running)
         return;
     const BatchMark mark(state.ratingBatch);
+    state.ratingBatch.rated = 0;
+    state.ratingBatch.stopped = false;
 
     // An order listed twice is still rated once.
     std::vector<RatingRequest::Order> orders;
@@ -95,12 +108,14 @@ void RatingBatch::run(const RatingRequest& request) {
     setBusy(true);
 
     RatingReport report;
-    std::vector<bool> done(orders.size(), false); // rated here or elsewhere
+    std::vector<bool> done(orders.size(), false); // rated here or elsewhere, or unconfirmed
     const int total = static_cast<int>(orders.size());
     pagesOpened_ = 0;
+    bool stoppedEarly = false;
     for (std::size_t i = 0; i < orders.size(); ++i) {
         if (state.ratingBatch.stopRequested) {
             addReason(report, stoppedText);
+            stoppedEarly = true;
             break;
         }
         flow_.controls.showProgress(static_cast<int>(i), total);
@@ -119,15 +134,28 @@ void RatingBatch::run(const RatingRequest& request) {
             if (OrderRows& rows = listOf(orders[i].list); rows.findOrder(orders[i].number) != -1)
                 rows.setRatingSkipped(rows.findOrder(orders[i].number), true);
             break;
+        case Outcome::unconfirmed:
+            ++report.unconfirmed;
+            done[i] = true;
+            break;
+        case Outcome::expired:
+            addReason(report, step.reason);
+            break;
         case Outcome::stopped:
             addReason(report, step.reason);
+            if (step.unconfirmed) {
+                ++report.unconfirmed;
+                done[i] = true;
+            }
             break;
         case Outcome::gone:
             break;
         }
         flow_.controls.showProgress(static_cast<int>(i) + 1, total);
-        if (step.outcome == Outcome::stopped)
+        if (step.outcome == Outcome::stopped) {
+            stoppedEarly = state.ratingBatch.stopRequested;
             break;
+        }
     }
     for (std::size_t i = 0; i < orders.size(); ++i)
         if (!done[i] && listOf(orders[i].list).findOrder(orders[i].number) != -1)
@@ -135,6 +163,8 @@ void RatingBatch::run(const RatingRequest& request) {
     if (report.notRated == 0)
         report.reasons.clear();
 
+    state.ratingBatch.rated = report.rated;
+    state.ratingBatch.stopped = stoppedEarly;
     flow_.controls.showProgress(0, 0);
     flow_.controls.setStatusText(messagePart, ratingStatusText(report));
     setBusy(false);
@@ -155,20 +185,23 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
     if (row == -1)
         return {Outcome::gone, {}};
     rows.setRatingSkipped(row, false);
-    if (flow_.state.ratingBatch.submitted.count(order.number) != 0)
-        return {Outcome::skipped, unconfirmedText};
+    // Its earlier submission may have been taken: only a page read settles it, never a second post.
+    if (flow_.state.ratingBatch.unconfirmed.count(order.number) != 0)
+        return {Outcome::unconfirmed, {}};
+    // Past its window the marketplace only refuses it.
+    if (const std::optional<double> days = rows.daysLeft(row); days && *days < 0)
+        return {Outcome::expired, expiredText};
 
     // A page that failed, or showed no form at all, is asked for once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (pagesOpened_ > 0)
             flow_.pump.delayProcessingEvents(pauseBetweenOrders);
-        if (attempt == 0) {
-            // The status still named the order before during the pause: a stop asked for then
-            // ends the batch before this one.
-            if (flow_.state.ratingBatch.stopRequested)
-                return {Outcome::stopped, stoppedText};
+        // The status still named the order before during the pause: a stop asked for then ends the
+        // batch before this one, and one asked for while its page failed ends it before the retry.
+        if (flow_.state.ratingBatch.stopRequested)
+            return {Outcome::stopped, stoppedText};
+        if (attempt == 0)
             flow_.controls.setStatusText(messagePart, "正在评价订单号" + order.number);
-        }
         const Page page = openRatingPage(order.number);
         if (!page.arrived)
             continue;
@@ -186,8 +219,11 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
         case RatingPageAnswer::Kind::success:
         case RatingPageAnswer::Kind::refused:
             // A result page where the rating page was asked for: nothing of this order's was sent.
-            return {Outcome::skipped, refusedText};
+            return {Outcome::skipped, answer.kind == RatingPageAnswer::Kind::refused && !answer.title.empty()
+                                          ? answer.title
+                                          : std::string(refusedText)};
         case RatingPageAnswer::Kind::form:
+        case RatingPageAnswer::Kind::unknown:
             break;
         }
         // Events ran while the page loaded; the order may have left its list meanwhile.
@@ -202,38 +238,60 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
 std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order& order, RatingResult result,
                                                      const std::string& comment) {
     RatingBatchState& batch = flow_.state.ratingBatch;
+    // Kept before the script can press anything: a kill from here on finds the order unconfirmed.
+    if (flow_.recorder != nullptr && !flow_.recorder->ratingSubmitting(order.number))
+        return Step{Outcome::stopped, notKeptText};
+    batch.unconfirmed.insert(order.number);
+    markUnconfirmedRows(flow_.state, listOf(order.list));
+
     const int seenBefore = batch.pagesSeen;
-    const FormFill fill = fillForm(result, comment);
-    if (fill == FormFill::noForm)
-        return std::nullopt;
-    if (fill == FormFill::unrecognised)
+    const std::optional<FormFill> fill = fillForm(result, comment);
+    if (!fill) {
+        // The script may still press submit: the order stays unconfirmed and the seller looks.
+        return Step{Outcome::stopped, formSilentText, true};
+    }
+    if (*fill != FormFill::submitted) {
+        // The script answered that it changed nothing.
+        settle(order, RatingOutcome::notTaken);
+        if (*fill == FormFill::noForm)
+            return std::nullopt;
         return Step{Outcome::stopped, formUnrecognisedText};
-    batch.submitted.insert(order.number);
+    }
 
     const Page page = awaitPage(seenBefore);
     if (!page.arrived)
-        return Step{Outcome::skipped, unconfirmedText};
-    const RatingPageAnswer answer = classifyRatingPage(page.address, page.html, page.loaded);
+        return Step{Outcome::unconfirmed, {}};
+    const RatingPageAnswer answer = classifySubmitAnswer(page.address, page.html, page.loaded);
     switch (answer.kind) {
     case RatingPageAnswer::Kind::success:
+        settle(order, RatingOutcome::rated);
         removeRow(order);
         return Step{Outcome::rated, {}};
     case RatingPageAnswer::Kind::alreadyRated:
+        settle(order, RatingOutcome::rated);
         removeRow(order);
         return Step{Outcome::ratedElsewhere, {}};
-    case RatingPageAnswer::Kind::signIn:
-        return Step{Outcome::stopped, signInAdvice};
-    case RatingPageAnswer::Kind::verification:
-        return Step{Outcome::stopped, verificationAdvice};
     case RatingPageAnswer::Kind::refused:
+        settle(order, RatingOutcome::refused);
         return Step{Outcome::skipped, answer.title.empty() ? refusedText : answer.title};
+    case RatingPageAnswer::Kind::signIn:
+        return Step{Outcome::stopped, signInAdvice, true};
+    case RatingPageAnswer::Kind::verification:
+        return Step{Outcome::stopped, verificationAdvice, true};
     case RatingPageAnswer::Kind::failed:
-        return Step{Outcome::skipped, unconfirmedText};
     case RatingPageAnswer::Kind::form:
+    case RatingPageAnswer::Kind::unknown:
         break;
     }
-    // The form came back instead of a result: the marketplace did not take it.
-    return Step{Outcome::skipped, refusedText};
+    // Neither the success page nor the marketplace's refusal: the rating may have gone through.
+    return Step{Outcome::unconfirmed, {}};
+}
+
+void RatingBatch::settle(const RatingRequest::Order& order, RatingOutcome outcome) {
+    flow_.state.ratingBatch.unconfirmed.erase(order.number);
+    markUnconfirmedRows(flow_.state, listOf(order.list));
+    if (flow_.recorder != nullptr)
+        flow_.recorder->ratingSettled(order.number, outcome);
 }
 
 RatingBatch::Page RatingBatch::openRatingPage(const std::string& number) {
@@ -255,7 +313,7 @@ RatingBatch::Page RatingBatch::awaitPage(int seenBefore) {
     return {true, batch.pageAddress, batch.pageHtml, batch.pageLoaded};
 }
 
-FormFill RatingBatch::fillForm(RatingResult result, const std::string& comment) {
+std::optional<FormFill> RatingBatch::fillForm(RatingResult result, const std::string& comment) {
     // Shared with the callback, which may come after the batch has given up on it.
     auto answer = std::make_shared<std::optional<FormFill>>();
     flow_.browser.fillRatingForm(result, comment, [answer](FormFill fill) { *answer = fill; });
@@ -264,8 +322,7 @@ FormFill RatingBatch::fillForm(RatingResult result, const std::string& comment) 
         flow_.pump.delayProcessingEvents(waitStep);
         waited += waitStep;
     }
-    // Without an answer nobody knows what the script did: the seller looks at the page.
-    return answer->value_or(FormFill::unrecognised);
+    return *answer;
 }
 
 void RatingBatch::removeRow(const RatingRequest::Order& order) {

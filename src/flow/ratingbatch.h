@@ -2,7 +2,9 @@
 #pragma once
 // Rating many orders in a row: each order's rating page opened in the main browser, its form
 // filled in and submitted by the page script, and the row taken off its list only when the
-// marketplace's result page confirms the rating. No order is submitted twice.
+// marketplace's result page confirms the rating. No order is submitted twice: before its form is
+// submitted the order is kept as "submitting", and it stays unconfirmed (待确认) until the
+// marketplace's answer, or a page read since, settles it.
 #include "flow/flowcontext.h"
 #include "flow/handlers.h"
 
@@ -23,9 +25,13 @@ struct RatingReport {
     int notRated = 0;       // still listed at the end
     // Why orders were left unrated, each once, in the order they came up.
     std::vector<std::string> reasons;
+    int unconfirmed = 0; // submitted (now or before) with no answer that settles them
 };
-// 已评N单[，M单已在别处评价][，K单未评：why]
+// 已评N单[，M单已在别处评价][，U单评价结果未确认][，K单未评：why]
 std::string ratingStatusText(const RatingReport& report);
+
+// Puts the 待确认 mark on exactly the rows of list whose orders are unconfirmed.
+void markUnconfirmedRows(const FlowState& state, OrderRows& list);
 
 class RatingBatch {
 public:
@@ -45,10 +51,11 @@ public:
     void run(const RatingRequest& request);
 
 private:
-    enum class Outcome { rated, ratedElsewhere, skipped, stopped, gone };
+    enum class Outcome { rated, ratedElsewhere, skipped, expired, unconfirmed, stopped, gone };
     struct Step {
         Outcome outcome = Outcome::gone;
-        std::string reason; // for skipped and stopped
+        std::string reason;       // for skipped and stopped
+        bool unconfirmed = false; // stopped with this order's result unknown
     };
     struct Page {
         bool arrived = false;
@@ -59,14 +66,16 @@ private:
 
     Step rateOne(const RatingRequest::Order& order, RatingResult result, const std::string& comment);
     // Submits the form of the page now shown and reads the page that answers it; nothing when the
-    // page holds no form at all, which counts as a failed load.
+    // script found no form at all, which counts as a failed load.
     std::optional<Step> submit(const RatingRequest::Order& order, RatingResult result,
                                const std::string& comment);
     Page openRatingPage(const std::string& number);
     // The first page loaded after seenBefore, or none within the limit.
     Page awaitPage(int seenBefore);
-    // The form script's answer; unrecognised when none came in time.
-    FormFill fillForm(RatingResult result, const std::string& comment);
+    // The form script's answer; none when it did not come in time, and then nobody knows whether
+    // the form was submitted.
+    std::optional<FormFill> fillForm(RatingResult result, const std::string& comment);
+    void settle(const RatingRequest::Order& order, RatingOutcome outcome);
     void removeRow(const RatingRequest::Order& order);
     OrderRows& listOf(ListId list);
     void setBusy(bool busy);

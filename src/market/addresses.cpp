@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "market/addresses.h"
 
+#include "market/readers.h"
 #include "quelbrin/buildconfig.h"
 
 #include <array>
@@ -133,6 +134,18 @@ std::string orderDetailAddress(QueryKind kind, int row, std::string_view orderNu
 
 std::string ratingPageLink(std::string_view orderNumber) {
     return join({scheme, build::rateHost, "/remark_buyer.jhtml?tradeID=", encodePageValue(orderNumber)});
+}
+
+std::optional<std::string> ratingPageOrder(std::string_view address) {
+    const std::string prefix = ratingPageKey() + "?tradeID=";
+    const std::string key = stripScheme(address);
+    if (key.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    std::string order = key.substr(prefix.size());
+    order = order.substr(0, order.find_first_of("&#"));
+    if (order.empty())
+        return std::nullopt;
+    return order;
 }
 
 std::string avatarAddress(std::string_view path, std::string_view id, std::string_view nick) {

@@ -8,25 +8,40 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
 namespace quelbrin {
 namespace {
 
-// How the marketplace says an order cannot be rated again, on the rating page or after a post.
+// How the marketplace says an order cannot be rated again, in its own answer.
 constexpr std::array<std::string_view, 3> alreadyRatedWords{"已评价过", "已经评价过", "不能重复评价"};
+// The marketplace's own answer elements: on the rating page when the order cannot be rated, and
+// the result box of the page a submitted form brings back.
+constexpr std::string_view unavailableElement = "rate-unavailable";
+constexpr std::string_view resultElement = "rate-result";
 
-bool saysAlreadyRated(std::string_view html) {
+bool saysAlreadyRated(std::string_view text) {
     return std::any_of(alreadyRatedWords.begin(), alreadyRatedWords.end(),
-                       [html](std::string_view words) { return html.find(words) != std::string_view::npos; });
+                       [text](std::string_view words) { return text.find(words) != std::string_view::npos; });
+}
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// Case-insensitive find of an ASCII needle.
+std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from = 0) {
+    if (from > text.size())
+        return std::string_view::npos;
+    const auto found =
+        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(),
+                    needle.end(), [](char a, char b) { return lower(a) == lower(b); });
+    return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
 }
 
 // A rating form always has its comment box; a page with one is a form, whatever its help text says.
 bool hasCommentBox(std::string_view html) {
-    constexpr std::string_view tag = "<textarea";
-    const auto found = std::search(html.begin(), html.end(), tag.begin(), tag.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
-    return found != html.end();
+    return findNoCase(html, "<textarea") != std::string_view::npos;
 }
 
 bool isResultPage(std::string_view address) {
@@ -34,6 +49,76 @@ bool isResultPage(std::string_view address) {
     const std::string result = ratingResultKey();
     return key.compare(0, result.size(), result) == 0 &&
            (key.size() == result.size() || key[result.size()] == '?' || key[result.size()] == '#');
+}
+
+// The text of the element whose id is id, tags dropped and white space run together; none when
+// the page holds no such element.
+std::optional<std::string> elementText(std::string_view html, std::string_view id) {
+    for (const char quote : {'"', '\''}) {
+        const std::string attribute = std::string("id=") + quote + std::string(id) + quote;
+        const std::size_t at = findNoCase(html, attribute);
+        if (at == std::string_view::npos)
+            continue;
+        const std::size_t open = html.rfind('<', at);
+        const std::size_t openEnd = html.find('>', at);
+        if (open == std::string_view::npos || openEnd == std::string_view::npos)
+            return std::nullopt;
+        std::size_t nameEnd = open + 1;
+        while (nameEnd < html.size() && std::isalnum(static_cast<unsigned char>(html[nameEnd])) != 0)
+            ++nameEnd;
+        const std::string name(html.substr(open + 1, nameEnd - open - 1));
+        // To the end tag that closes this element, past any of its own kind inside it.
+        int depth = 1;
+        std::size_t pos = openEnd + 1;
+        std::size_t end = html.size();
+        while (depth > 0) {
+            const std::size_t next = findNoCase(html, "<" + name, pos);
+            const std::size_t close = findNoCase(html, "</" + name, pos);
+            if (close == std::string_view::npos)
+                break;
+            if (next != std::string_view::npos && next < close) {
+                ++depth;
+                pos = next + 1;
+            } else if (--depth == 0) {
+                end = close;
+            } else {
+                pos = close + 1;
+            }
+        }
+        std::string text;
+        bool inTag = false;
+        bool space = false;
+        for (std::size_t i = openEnd + 1; i < end; ++i) {
+            const char c = html[i];
+            if (c == '<')
+                inTag = true;
+            else if (c == '>')
+                inTag = false;
+            else if (!inTag && std::isspace(static_cast<unsigned char>(c)) != 0)
+                space = !text.empty();
+            else if (!inTag) {
+                if (space)
+                    text += ' ';
+                space = false;
+                text += c;
+            }
+        }
+        return text;
+    }
+    return std::nullopt;
+}
+
+// The refusal's reason: the marketplace's refusal title, else the words of a result element that
+// begin with the refusal mark, up to the end of their first sentence. None when the page is no
+// refusal of the marketplace's.
+std::optional<std::string> refusalOf(std::string_view html, const std::string& title) {
+    if (title.rfind(ratingRefusalMark, 0) == 0)
+        return title;
+    const std::optional<std::string> result = elementText(html, resultElement);
+    if (!result || result->rfind(ratingRefusalMark, 0) != 0)
+        return std::nullopt;
+    const std::size_t stop = result->find("。");
+    return stop == std::string::npos ? *result : result->substr(0, stop);
 }
 
 RatingPageAnswer answer(RatingPageAnswer::Kind kind, std::string title = {}) {
@@ -59,20 +144,41 @@ RatingPageAnswer classifyRatingPage(std::string_view address, std::string_view h
     // The success title is the marketplace's word wherever it sends the seller after the form.
     if (title == ratingSuccessTitle)
         return answer(Kind::success, title);
-    if (isResultPage(address)) {
-        if (saysAlreadyRated(html))
-            return answer(Kind::alreadyRated, title);
-        if (barrierOf(address, html) == Barrier::verification)
-            return answer(Kind::verification);
-        return answer(Kind::refused, title);
-    }
+    const std::optional<std::string> unavailable = elementText(html, unavailableElement);
+    if (saysAlreadyRated(title) || (unavailable && saysAlreadyRated(*unavailable)))
+        return answer(Kind::alreadyRated, title);
+    if (const std::optional<std::string> refusal = refusalOf(html, title))
+        return answer(saysAlreadyRated(*refusal) ? Kind::alreadyRated : Kind::refused, *refusal);
+    if (isResultPage(address))
+        return answer(barrierOf(address, html) == Barrier::verification ? Kind::verification : Kind::refused,
+                      title);
     if (hasCommentBox(html))
         return answer(Kind::form);
     if (barrierOf(address, html) == Barrier::verification)
         return answer(Kind::verification);
-    if (saysAlreadyRated(html))
-        return answer(Kind::alreadyRated);
     return answer(Kind::form);
+}
+
+RatingPageAnswer classifySubmitAnswer(std::string_view address, std::string_view html, bool loaded) {
+    using Kind = RatingPageAnswer::Kind;
+    switch (barrierOf(address, {})) {
+    case Barrier::signIn:
+        return answer(Kind::signIn);
+    case Barrier::verification:
+        return answer(Kind::verification);
+    case Barrier::none:
+        break;
+    }
+    if (!loaded)
+        return answer(Kind::failed);
+    const std::string title = readPageTitle(html).value_or(std::string());
+    if (title == ratingSuccessTitle)
+        return answer(Kind::success, title);
+    if (const std::optional<std::string> refusal = refusalOf(html, title))
+        return answer(saysAlreadyRated(*refusal) ? Kind::alreadyRated : Kind::refused, *refusal);
+    if (!hasCommentBox(html) && barrierOf(address, html) == Barrier::verification)
+        return answer(Kind::verification);
+    return answer(Kind::unknown);
 }
 
 } // namespace quelbrin

@@ -29,11 +29,25 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !hasRow(index.row()))
         return {};
     // The fixed column widths cut long order numbers and deal times; the tip shows them whole.
-    const bool skippedMark = index.column() == orderNumberColumn && table_.ratingSkipped(index.row());
+    // An unconfirmed rating is the stronger mark: the order is never submitted again until settled.
+    const bool unconfirmed = table_.ratingUnconfirmed(index.row());
+    const bool numberCell = index.column() == orderNumberColumn;
+    const bool skippedMark = numberCell && !unconfirmed && table_.ratingSkipped(index.row());
+    const auto tip = [](std::string_view text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    if (role == Qt::DecorationRole && numberCell && unconfirmed)
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion);
+    if (role == Qt::ToolTipRole && numberCell && unconfirmed)
+        return tip(ratingUnconfirmedTip);
     if (role == Qt::DecorationRole && skippedMark)
         return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     if (role == Qt::ToolTipRole && skippedMark)
-        return QString::fromUtf8(ratingSkippedTip.data(), static_cast<qsizetype>(ratingSkippedTip.size()));
+        return tip(ratingSkippedTip);
+    if (role == Qt::ToolTipRole && index.column() == daysLeftColumn && unconfirmed) {
+        const QString days = QString::fromUtf8(shownCellText(table_, index.row(), index.column()));
+        return days.isEmpty() ? tip(ratingUnconfirmedTip) : days + u'\n' + tip(ratingUnconfirmedTip);
+    }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const QString text = QString::fromUtf8(shownCellText(table_, index.row(), index.column()));
         // Cells come from pages. Cells are drawn as plain text, but a tip that looks like markup is
@@ -153,6 +167,18 @@ void OrderListModel::setRatingSkipped(int row, bool skipped) {
 
 bool OrderListModel::ratingSkipped(int row) const {
     return table_.ratingSkipped(row);
+}
+
+void OrderListModel::setRatingUnconfirmed(int row, bool unconfirmed) {
+    if (!hasRow(row) || table_.ratingUnconfirmed(row) == unconfirmed)
+        return;
+    table_.setRatingUnconfirmed(row, unconfirmed);
+    Q_EMIT dataChanged(index(row, 0), index(row, orderColumnCount - 1),
+                       {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+bool OrderListModel::ratingUnconfirmed(int row) const {
+    return table_.ratingUnconfirmed(row);
 }
 
 int OrderListModel::selectedRow() const {

@@ -20,6 +20,10 @@ inline constexpr int orderColumnCount = 4;
 inline constexpr std::string_view dealTimeUnreadText = "未取到";
 // The tip of an order number a rating batch had to leave unrated.
 inline constexpr std::string_view ratingSkippedTip = "批量评价未完成，请重试或手动评价";
+// The tip of an order whose rating was submitted and whose result no page has told yet: shown on
+// its order number and after its days left.
+inline constexpr std::string_view ratingUnconfirmedTip =
+    "待确认：评价已提交，结果未确认。不会再次提交；请在评价管理中核对，或双击打开评价页";
 
 // The row operations of an order list. Rows count from 0 at the top; -1 is no row.
 // Reading a cell that does not exist gives the empty text; writing or deleting one changes nothing.
@@ -44,6 +48,9 @@ public:
     // A row a rating batch had to leave unrated, marked so the seller sees which ones.
     virtual void setRatingSkipped(int row, bool skipped) = 0;
     virtual bool ratingSkipped(int row) const = 0;
+    // A row whose rating was submitted and not yet confirmed (待确认).
+    virtual void setRatingUnconfirmed(int row, bool unconfirmed) = 0;
+    virtual bool ratingUnconfirmed(int row) const = 0;
     // The days-left cell together with the figure its text was formatted from; writing the cell
     // with setCellText drops the figure, so a figure never outlives its text.
     virtual void setDaysLeft(int row, const std::string& text, std::optional<double> days) = 0;

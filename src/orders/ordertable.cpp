@@ -127,6 +127,17 @@ bool OrderRowTable::ratingSkipped(int row) const {
     return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].ratingSkipped;
 }
 
+void OrderRowTable::setRatingUnconfirmed(int row, bool unconfirmed) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    rows_[static_cast<std::size_t>(row)].ratingUnconfirmed = unconfirmed;
+}
+
+bool OrderRowTable::ratingUnconfirmed(int row) const {
+    return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].ratingUnconfirmed;
+}
+
 void OrderRowTable::setRowValue(int row, std::int32_t value) {
     if (row < 0 || row >= rowCount()) {
         return;

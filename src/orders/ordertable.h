@@ -18,6 +18,7 @@ struct OrderRow {
     std::string daysLeftText;
     bool dealTimeUnread = false;
     bool ratingSkipped = false;
+    bool ratingUnconfirmed = false;
     std::optional<double> daysLeft; // the figure daysLeftText was formatted from
     std::int32_t rowValue = 0;      // scratch space of the deal-time sort
 };
@@ -35,6 +36,8 @@ public:
     bool dealTimeUnread(int row) const override;
     void setRatingSkipped(int row, bool skipped) override;
     bool ratingSkipped(int row) const override;
+    void setRatingUnconfirmed(int row, bool unconfirmed) override;
+    bool ratingUnconfirmed(int row) const override;
     void setDaysLeft(int row, const std::string& text, std::optional<double> days) override;
     std::optional<double> daysLeft(int row) const override;
     void setRowValue(int row, std::int32_t value) override;

@@ -10,6 +10,7 @@
 #include "shell/shapebox.h"
 #include "shell/statusstrip.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -82,6 +83,14 @@ MainWindow::~MainWindow() = default;
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     dockStatusBar();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeHandler_ && closeHandler_()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void MainWindow::dockStatusBar() {

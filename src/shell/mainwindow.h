@@ -45,9 +45,14 @@ public:
 
     // Esc closes the window unless handler, asked first, takes the key.
     void setEscapeHandler(std::function<bool()> handler) { escapeHandler_ = std::move(handler); }
+    // Every close of the window (its close button, Esc, the desktop, close()) asks handler first,
+    // the one place that decides what a close does: true when it took the close, and the window
+    // stays as the handler left it (hidden, say); false lets the window close.
+    void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void dockStatusBar();
@@ -66,6 +71,7 @@ private:
     Browser* mainBrowser_;
     OuterFrame* frame_;
     std::function<bool()> escapeHandler_;
+    std::function<bool()> closeHandler_;
 };
 
 } // namespace quelbrin

@@ -30,8 +30,11 @@ void RateOrdersButton::setAllowed(bool allowed) {
 }
 
 void RateOrdersButton::setRunning(bool running) {
+    const bool changed = running != running_;
     running_ = running;
     refresh();
+    if (changed)
+        Q_EMIT runningChanged(running);
 }
 
 void RateOrdersButton::serveLists(std::initializer_list<OrderListView*> lists) {

@@ -25,6 +25,10 @@ public:
     void serveLists(std::initializer_list<OrderListView*> lists);
     QAction& menuAction() const { return *action_; }
 
+Q_SIGNALS:
+    // A batch began (true) or is over (false).
+    void runningChanged(bool running);
+
 private:
     void refresh();
 

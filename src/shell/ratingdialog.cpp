@@ -33,11 +33,26 @@ QString resultName(RatingResult result) {
 } // namespace
 
 RatingDialog::RatingDialog(int count, CommentBook& comments, QWidget* parent)
-    : QDialog(parent), count_(count), comments_(comments) {
+    : RatingDialog(count, 0, 0, comments, parent) {}
+
+QString RatingDialog::countText(int selected, int expired, int unconfirmed) {
+    const int count = selected - expired - unconfirmed;
+    if (expired == 0 && unconfirmed == 0)
+        return QStringLiteral("评价所选%1单").arg(count);
+    QString text = QStringLiteral("所选%1单中").arg(selected);
+    if (expired > 0)
+        text += QStringLiteral("%1单已过评价期限，").arg(expired);
+    if (unconfirmed > 0)
+        text += QStringLiteral("%1单待确认，").arg(unconfirmed);
+    return text + QStringLiteral("将评价%1单").arg(count);
+}
+
+RatingDialog::RatingDialog(int selected, int expired, int unconfirmed, CommentBook& comments, QWidget* parent)
+    : QDialog(parent), count_(selected - expired - unconfirmed), comments_(comments) {
     setWindowTitle(QStringLiteral("批量评价"));
     auto* layout = new QVBoxLayout(this);
 
-    countLabel_ = new QLabel(QStringLiteral("评价所选%1单").arg(count), this);
+    countLabel_ = new QLabel(countText(selected, expired, unconfirmed), this);
     layout->addWidget(countLabel_);
 
     auto* choiceRow = new QHBoxLayout;
@@ -80,6 +95,8 @@ RatingDialog::RatingDialog(int count, CommentBook& comments, QWidget* parent)
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &RatingDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RatingDialog::reject);
+    // Nothing left to rate: the dialog still says why.
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(count_ > 0);
     layout->addWidget(buttons);
 
     reloadComments(0);

@@ -21,6 +21,10 @@ class RatingDialog : public QDialog {
     Q_OBJECT
 public:
     RatingDialog(int count, CommentBook& comments, QWidget* parent = nullptr);
+    // selected rows, of which expired are past their rating window and unconfirmed are 待确认:
+    // neither is submitted, and the dialog says so before the seller confirms.
+    RatingDialog(int selected, int expired, int unconfirmed, CommentBook& comments,
+                 QWidget* parent = nullptr);
 
     RatingResult result() const;
     // The text in the comment box, as typed.
@@ -28,6 +32,8 @@ public:
 
     // The question asked before a 中评 or 差评 of count orders.
     static QString confirmationText(int count, RatingResult result);
+    // 评价所选N单, or with rows left out: 所选12单中2单已过评价期限，1单待确认，将评价9单.
+    static QString countText(int selected, int expired, int unconfirmed);
 
     QLabel& countLabel() const { return *countLabel_; }
     QRadioButton& choice(RatingResult result) const { return *choices_[static_cast<std::size_t>(result)]; }

@@ -99,6 +99,11 @@ constexpr const char* migrationSteps[] = {
     " PRIMARY KEY(seller, list));"
     "CREATE TABLE notices_given(seller TEXT NOT NULL, number TEXT NOT NULL COLLATE NOCASE,"
     " given INTEGER NOT NULL, PRIMARY KEY(seller, number));",
+    // 3: the ratings the program submitted, each "submitting" until the marketplace's answer or a
+    // page read settles it, so that none is ever submitted twice, not even across a restart.
+    "CREATE TABLE ratings(seller TEXT NOT NULL, number TEXT NOT NULL COLLATE NOCASE,"
+    " state TEXT NOT NULL CHECK(state IN ('submitting', 'rated', 'refused')),"
+    " submitted INTEGER NOT NULL, settled INTEGER, PRIMARY KEY(seller, number));",
 };
 static_assert(std::size(migrationSteps) == OrderStore::schemaVersion);
 
@@ -517,6 +522,13 @@ WriteResult OrderStore::completeRun(const std::string& seller, StoredList list,
         Statement mark(db_, "UPDATE orders SET last_listed = ?3 WHERE seller = ?1 AND list = ?2");
         if (const int rc = mark.bind(1, seller).bind(2, listId).bind(3, now).run(); rc != SQLITE_DONE)
             return rc;
+        Statement settle(db_,
+                         "UPDATE ratings SET state = 'rated', settled = ?3"
+                         " WHERE seller = ?1 AND state = 'submitting'"
+                         " AND number NOT IN (SELECT number FROM temp.run_listed)"
+                         " AND number NOT IN (SELECT number FROM orders WHERE seller = ?1 AND list <> ?2)");
+        if (const int rc = settle.bind(1, seller).bind(2, listId).bind(3, now).run(); rc != SQLITE_DONE)
+            return rc;
         Statement run(db_, "INSERT INTO list_runs(seller, list, last_complete) VALUES(?1, ?2, ?3)"
                            " ON CONFLICT(seller, list) DO UPDATE SET last_complete = excluded.last_complete");
         if (const int rc = run.bind(1, seller).bind(2, listId).bind(3, now).run(); rc != SQLITE_DONE)
@@ -552,6 +564,39 @@ WriteResult OrderStore::setLastSeller(const std::string& seller) {
         Statement set(db_, "INSERT INTO meta(key, value) VALUES('last_seller', ?1)"
                            " ON CONFLICT(key) DO UPDATE SET value = excluded.value");
         return set.bind(1, seller).run();
+    });
+}
+
+WriteResult OrderStore::markSubmitting(const std::string& seller, const std::string& number,
+                                       std::int64_t now) {
+    if (!isSellerId(seller))
+        return WriteResult::failed;
+    return inTransaction([&] {
+        Statement mark(
+            db_, "INSERT INTO ratings(seller, number, state, submitted) VALUES(?1, ?2, 'submitting', ?3)"
+                 " ON CONFLICT(seller, number) DO UPDATE SET state = 'submitting',"
+                 " submitted = excluded.submitted, settled = NULL");
+        return mark.bind(1, seller).bind(2, number).bind(3, now).run();
+    });
+}
+
+WriteResult OrderStore::settleRating(const std::string& seller, const std::string& number, RatingSettled how,
+                                     std::int64_t now) {
+    if (!isSellerId(seller))
+        return WriteResult::failed;
+    return inTransaction([&] {
+        if (how == RatingSettled::notTaken) {
+            Statement forget(
+                db_, "DELETE FROM ratings WHERE seller = ?1 AND number = ?2 AND state = 'submitting'");
+            return forget.bind(1, seller).bind(2, number).run();
+        }
+        Statement settle(db_, "UPDATE ratings SET state = ?3, settled = ?4"
+                              " WHERE seller = ?1 AND number = ?2 AND state = 'submitting'");
+        return settle.bind(1, seller)
+            .bind(2, number)
+            .bind(3, std::string(how == RatingSettled::rated ? "rated" : "refused"))
+            .bind(4, now)
+            .run();
     });
 }
 
@@ -593,6 +638,11 @@ StoredSeller OrderStore::load(const std::string& seller) {
     notices.bind(1, seller);
     while (notices.step() == SQLITE_ROW)
         stored.noticesGiven.insert(notices.text(0));
+    Statement unconfirmed(db_,
+                          "SELECT number, submitted FROM ratings WHERE seller = ?1 AND state = 'submitting'");
+    unconfirmed.bind(1, seller);
+    while (unconfirmed.step() == SQLITE_ROW)
+        stored.unconfirmed.emplace(unconfirmed.text(0), unconfirmed.integer(1));
     return stored;
 }
 

@@ -10,6 +10,7 @@
 // by a newer version stays exactly as it is; this run works on a copy of it in memory, and the
 // next start tries the file again.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +41,9 @@ struct StoredSeller {
     StoredListContents bothUnrated;
     StoredListContents buyerRated;
     std::set<std::string> noticesGiven;
+    // Orders whose rating form was submitted and whose result no page has told yet, with when the
+    // form was submitted: none may be submitted again until a page read settles it.
+    std::map<std::string, std::int64_t> unconfirmed;
 
     StoredListContents& list(StoredList which) {
         return which == StoredList::bothUnrated ? bothUnrated : buyerRated;
@@ -84,6 +88,10 @@ struct StoreOpened {
     std::string setAsidePath;
 };
 
+// What became of a submitted rating: the marketplace confirmed it (or a page read since shows the
+// order rated), refused it, or the order's form is open again so the submission never took.
+enum class RatingSettled { rated, refused, notTaken };
+
 enum class WriteResult {
     ok,
     noRoom, // disk full, read-only file or directory, input/output error
@@ -92,7 +100,7 @@ enum class WriteResult {
 
 class OrderStore {
 public:
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     // Opens or creates the store at path (its folder is made with mode 0700, the file gets 0600).
     // now names a file set aside. Never fails: the worst case is a store in memory.
@@ -117,12 +125,20 @@ public:
     // it is in neither list (so does completeRun's for the orders it drops).
     WriteResult removeOrder(const std::string& seller, StoredList list, const std::string& number);
     // Every page of the list was read: the listed orders are marked, the others dropped, and the
-    // run's time kept. Order numbers match as the list matches them, ASCII case ignored.
+    // run's time kept. Order numbers match as the list matches them, ASCII case ignored. A submitting
+    // order the run did not list, and that the other list does not hold, was rated: it is settled so.
     WriteResult completeRun(const std::string& seller, StoredList list,
                             const std::vector<std::string>& listed, std::int64_t now);
     WriteResult addNoticesGiven(const std::string& seller, const std::vector<std::string>& orders,
                                 std::int64_t now);
     WriteResult setLastSeller(const std::string& seller);
+    // Written before an order's rating form is submitted: the order is "submitting" from now until
+    // settleRating, kept with the time and the seller (the shop).
+    WriteResult markSubmitting(const std::string& seller, const std::string& number, std::int64_t now);
+    // A submitting order's result: rated and refused are kept with the time they were learnt;
+    // notTaken forgets the submission. Orders not submitting are left as they are.
+    WriteResult settleRating(const std::string& seller, const std::string& number, RatingSettled how,
+                             std::int64_t now);
 
     // The seller whose identity was picked up last; empty when none.
     std::string lastSeller();

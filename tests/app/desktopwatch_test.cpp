@@ -5,14 +5,22 @@
 #include "app/desktopwatch.h"
 #include "app/programsettings.h"
 #include "app/session.h"
+#include "flow/flowcontext.h"
+#include "notificationrecorder.h"
+#include "orders/orderlistview.h"
 #include "recordingflow.h"
 #include "shell/mainwindow.h"
+#include "shell/rateordersbutton.h"
+#include "shell/ratingdialog.h"
+#include "shell/statusstrip.h"
 #include "traywatcher.h"
 #include "userfolders.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +40,63 @@ QAction& trayAction(TrayIcon& tray, const char* label) {
             return *action;
     static QAction none;
     return none;
+}
+
+// A batch as the flow runs it: an order every 100 ms until a stop is asked for, then the order in
+// hand, then it is over.
+class BatchFlow : public test::RecordingFlow {
+public:
+    BatchFlow(QStringList& calls, AppState& state) : RecordingFlow(calls), state_(state) {}
+
+    static FlowFactory factory(QStringList& calls) {
+        return [&calls](const ShellParts& parts) { return std::make_unique<BatchFlow>(calls, parts.state); };
+    }
+
+    void onRateOrders(const RatingRequest& request) override {
+        RecordingFlow::onRateOrders(request);
+        RatingBatchState& batch = state_.ratingBatch;
+        batch.running = true;
+        batch.stopRequested = false;
+        int rated = 0;
+        while (!batch.stopRequested && rated < 100) {
+            QTest::qWait(100);
+            ++rated;
+        }
+        const bool stopped = batch.stopRequested;
+        QTest::qWait(300); // the order in hand
+        ++rated;
+        batch.rated = rated;
+        batch.stopped = stopped;
+        batch.running = false;
+        batch.stopRequested = false;
+    }
+    void onStopRating() override {
+        RecordingFlow::onStopRating();
+        if (state_.ratingBatch.running)
+            state_.ratingBatch.stopRequested = true;
+    }
+
+private:
+    AppState& state_;
+};
+
+// Starts a batch over one selected row with the dialog confirmed; returns when the batch is over.
+void runBatch(MainWindow& window) {
+    OrderListView& list = window.bothUnratedList();
+    list.rows().insertOrder(0, "11");
+    window.rateOrdersButton().setAllowed(true);
+    list.selectionModel()->select(list.model()->index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        auto* dialog = qobject_cast<RatingDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        answer.stop();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    answer.start(20);
+    QTest::mouseClick(&window.rateOrdersButton(), Qt::LeftButton);
 }
 
 } // namespace
@@ -86,6 +151,91 @@ private Q_SLOTS:
         QTimer::singleShot(0, &tray, [&tray] { trigger(tray, "退出"); });
         QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
         QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(session.released());
+    }
+
+    void withATrayClosingDuringABatchStopsItAndTheTraySaysSo() {
+        test::TrayWatcher watcher;
+        QVERIFY(watcher.registerOnBus());
+        test::NotificationRecorder notices;
+        QVERIFY(notices.registerOnBus(QStringLiteral("notices")));
+        QStringList calls;
+        Session session(BatchFlow::factory(calls));
+        MainWindow& window = session.mainWindow();
+        QVERIFY(session.desktopWatch().tray().isShown());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        bool hiddenAtOnce = false;
+        QTimer::singleShot(500, &window, [&] {
+            window.close();
+            hiddenAtOnce = !window.isVisible() && session.state().ratingBatch.running;
+        });
+        runBatch(window);
+        QVERIFY(hiddenAtOnce);
+        QCOMPARE(calls.count(QStringLiteral("onStopRating")), 1);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.rateOrdersButton().running());
+        const int rated = session.state().ratingBatch.rated;
+        QVERIFY(rated >= 2 && rated < 100);
+        const QString notice = QStringLiteral("批量评价已停止（已评%1单）").arg(rated);
+        QTRY_VERIFY(notices.summaries.contains(notice));
+        // The program goes on in the tray.
+        QTest::qWait(200);
+        QVERIFY(!session.released());
+    }
+
+    void withATrayQuittingDuringABatchStopsItBeforeTheProgramEnds() {
+        test::TrayWatcher watcher;
+        QVERIFY(watcher.registerOnBus());
+        test::NotificationRecorder notices;
+        QVERIFY(notices.registerOnBus(QStringLiteral("notices")));
+        QStringList calls;
+        Session session(BatchFlow::factory(calls));
+        MainWindow& window = session.mainWindow();
+        TrayIcon& tray = session.desktopWatch().tray();
+        QVERIFY(tray.isShown());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        bool stillRunningAfterQuit = false;
+        QTimer::singleShot(0, &window, [&] { runBatch(window); });
+        QTimer::singleShot(500, &tray, [&] {
+            trigger(tray, "退出");
+            // The batch is seen to its order in hand first.
+            stillRunningAfterQuit = session.state().ratingBatch.running && !session.released();
+        });
+        QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(stillRunningAfterQuit);
+        QCOMPARE(calls.count(QStringLiteral("onStopRating")), 1);
+        QVERIFY(!session.state().ratingBatch.running);
+        QVERIFY(session.released());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return notices.summaries.filter(QStringLiteral("批量评价已停止（已评")).size() == 1; },
+            5000));
+    }
+
+    void withoutATrayClosingDuringABatchStopsItThenTheProgramEnds() {
+        QStringList calls;
+        Session session(BatchFlow::factory(calls));
+        MainWindow& window = session.mainWindow();
+        QVERIFY(!session.desktopWatch().tray().isShown());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        bool stayedForTheOrderInHand = false;
+        QString said;
+        QTimer::singleShot(0, &window, [&] { runBatch(window); });
+        QTimer::singleShot(500, &window, [&] {
+            window.close();
+            stayedForTheOrderInHand = window.isVisible() && session.state().ratingBatch.running;
+            said = window.statusBar().partText(messagePart);
+        });
+        QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(stayedForTheOrderInHand);
+        QCOMPARE(said, QStringLiteral("正在停止批量评价，当前订单完成后关闭窗口"));
+        QCOMPARE(calls.count(QStringLiteral("onStopRating")), 1);
+        QVERIFY(!window.isVisible());
+        QVERIFY(session.state().ratingBatch.stopped);
         QVERIFY(session.released());
     }
 

@@ -152,6 +152,36 @@ private Q_SLOTS:
         QVERIFY(calls_.contains(QStringLiteral("onRateOrders 2")));
     }
 
+    void rowsPastTheirWindowAndUnconfirmedOnesAreLeftOutAndTheDialogSaysSo() {
+        MainWindow& w = session_->mainWindow();
+        OrderRows& rows = w.bothUnratedList().rows();
+        for (const char* number : {"21", "22", "23", "24"})
+            rows.insertOrder(rows.rowCount(), number);
+        rows.setDaysLeft(0, "3.0天", 3.0);
+        rows.setDaysLeft(1, "-0.2天", -0.2);
+        rows.setRatingUnconfirmed(2, true);
+        w.rateOrdersButton().setAllowed(true);
+        for (int row = 0; row < 4; ++row)
+            w.bothUnratedList().selectionModel()->select(w.bothUnratedList().model()->index(row, 0),
+                                                         QItemSelectionModel::Select |
+                                                             QItemSelectionModel::Rows);
+        QString count;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<RatingDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            answer.stop();
+            count = dialog->countLabel().text();
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        answer.start(20);
+        calls_.clear();
+        QTest::mouseClick(&w.rateOrdersButton(), Qt::LeftButton);
+        QCOMPARE(count, QStringLiteral("所选4单中1单已过评价期限，1单待确认，将评价2单"));
+        QVERIFY(calls_.contains(QStringLiteral("onRateOrders 2")));
+    }
+
     void escapeDuringABatchStopsItInsteadOfClosing() {
         MainWindow& w = session_->mainWindow();
         w.rateOrdersButton().setRunning(true);

@@ -85,6 +85,26 @@ private Q_SLOTS:
                 std::string::npos);
     }
 
+    void aStalledLoadThatTheNextNavigationAbortsIsNeverReported() {
+        server_.setPage("/after", "<html><head><title>after</title></head><body>after</body></html>");
+        server_.stallAt("/stalled");
+        std::vector<Loaded> loads;
+        connect(browser_.get(), &Browser::pageLoaded, this, [&] {
+            loads.push_back({browser_->currentAddress(), browser_->pageHtml()});
+        });
+        browser_->navigate(server_.url("/stalled"));
+        QTest::qWait(500);
+        QVERIFY(loads.empty());
+        // As a rating batch that gave up waiting asks for the page again.
+        browser_->navigate(server_.url("/after"));
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), std::size_t(1), 20000);
+        server_.release();
+        QTest::qWait(500);
+        QCOMPARE(loads.size(), std::size_t(1));
+        QCOMPARE(qs(loads[0].address), qs(server_.url("/after")));
+        QVERIFY(browser_->pageLoadSucceeded());
+    }
+
     void postRefusesAddressesThatCannotCarryABody() {
         const Bytes body{'a'};
         QVERIFY(!browser_->navigateWithPost("ftp://127.0.0.1/x", body, ""));
@@ -110,8 +130,9 @@ private Q_SLOTS:
         QCOMPARE(qs(loads[0].html),
                  QStringLiteral("<HTML><HEAD><TITLE>first</TITLE></HEAD><BODY>one</BODY></HTML>"));
         QCOMPARE(qs(loads[1].address), qs(server_.url("/second")));
-        QVERIFY(loads[1].html.find("<BODY>two<!-- block --><P data-orderid=\"1&amp;2\" data-nick=\"a&quot;b\">"
-                                   "x &lt; y<BR></P><SCRIPT>var s = '<b>';</SCRIPT></BODY>") != std::string::npos);
+        QVERIFY(loads[1].html.find(
+                    "<BODY>two<!-- block --><P data-orderid=\"1&amp;2\" data-nick=\"a&quot;b\">"
+                    "x &lt; y<BR></P><SCRIPT>var s = '<b>';</SCRIPT></BODY>") != std::string::npos);
         QVERIFY(browser_->documentObject() != nullptr);
         QCOMPARE(qs(browser_->documentObject()->address), qs(server_.url("/second")));
     }

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,7 +23,13 @@ class PageServer {
 public:
     PageServer() {
         server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (request.path == stallPath_) {
+                // Held until released, as a page that stalls.
+                stalled_.wait(lock, [this] { return released_; });
+                response.set_content("<html><body>late</body></html>", "text/html; charset=utf-8");
+                return;
+            }
             const auto page = pages_.find(request.path);
             if (page == pages_.end()) {
                 response.status = 404;
@@ -44,6 +51,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ~PageServer() {
+        release();
         server_.stop();
         thread_.join();
     }
@@ -53,6 +61,19 @@ public:
     void setPage(const std::string& path, const std::string& html) {
         std::lock_guard lock(mutex_);
         pages_[path] = html;
+    }
+    // Requests for path are answered only once release() is called.
+    void stallAt(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        stallPath_ = path;
+        released_ = false;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        stalled_.notify_all();
     }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -67,6 +88,9 @@ private:
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
+    std::condition_variable stalled_;
+    std::string stallPath_;
+    bool released_ = true;
     std::map<std::string, std::string> pages_;
     std::vector<ReceivedPost> posts_;
 };

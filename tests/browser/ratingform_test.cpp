@@ -106,6 +106,34 @@ std::vector<FormCase> formCases() {
     };
 }
 
+// An order of several items: one group and one text area per item, one submit button.
+std::string itemsForm(int items, bool apart = true) {
+    std::string form =
+        R"(<form action="/rate" method="post"><input type="hidden" name="tradeID" value="42">)";
+    std::string areas;
+    for (int i = 1; i <= items; ++i) {
+        const std::string k = std::to_string(i);
+        std::string group = "<p>宝贝" + k + "</p><span>";
+        for (const auto& [value, word] :
+             {std::pair{"1", "好评"}, std::pair{"0", "中评"}, std::pair{"-1", "差评"}})
+            group += std::string("<label><input type=\"radio\" name=\"r_") + k + "\" value=\"" + value +
+                     "\">" + word + "</label>";
+        group += "</span>";
+        const std::string area = "<textarea name=\"c_" + k + "\"></textarea>";
+        if (apart)
+            form += "<div class=\"item\">" + group + area + "</div>";
+        else {
+            form += group;
+            areas += area;
+        }
+    }
+    return form + areas + R"(<button type="submit">提交评价</button></form>)";
+}
+
+std::string without(std::string text, const std::string& part) {
+    return text.erase(text.find(part), part.size());
+}
+
 } // namespace
 
 class RatingFormTest : public QObject {
@@ -192,6 +220,49 @@ private Q_SLOTS:
                  QString::fromLatin1(expected));
         QCOMPARE(field(*body, QString::fromLatin1(c.commentField)).value_or(QStringLiteral("(none)")),
                  QStringLiteral("好评如潮"));
+    }
+
+    void everyItemOfAnOrderGetsTheRatingAndTheWords_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("two items") << QString::fromStdString(itemsForm(2)) << 2
+                                   << QStringLiteral("submitted");
+        QTest::newRow("three items") << QString::fromStdString(itemsForm(3)) << 3
+                                     << QStringLiteral("submitted");
+        // The text areas all after the groups: no area can be told to be one item's.
+        QTest::newRow("areas apart from their groups")
+            << QString::fromStdString(itemsForm(2, false)) << 0 << QStringLiteral("unrecognised");
+        // One area short: one item would go without the words.
+        QTest::newRow("an area missing")
+            << QString::fromStdString(without(itemsForm(2), "<textarea name=\"c_2\"></textarea>")) << 0
+            << QStringLiteral("unrecognised");
+    }
+
+    void everyItemOfAnOrderGetsTheRatingAndTheWords() {
+        QFETCH(QString, page);
+        QFETCH(int, items);
+        QFETCH(QString, answer);
+        QVERIFY(show(page.toStdString()));
+        const std::size_t before = server_.posts().size();
+        const std::optional<FormFill> fill = this->fill(RatingResult::neutral, "发货快，好买家");
+        QVERIFY(fill.has_value());
+        QCOMPARE(*fill == FormFill::submitted ? QStringLiteral("submitted") : QStringLiteral("unrecognised"),
+                 answer);
+        if (items == 0) {
+            QTest::qWait(300);
+            QCOMPARE(server_.posts().size(), before);
+            return;
+        }
+        const std::optional<std::string> body = awaitPost(before);
+        QVERIFY(body.has_value());
+        QCOMPARE(server_.posts().size(), before + 1); // submitted once
+        for (int i = 1; i <= items; ++i) {
+            QCOMPARE(field(*body, QStringLiteral("r_%1").arg(i)).value_or(QStringLiteral("(none)")),
+                     QStringLiteral("0"));
+            QCOMPARE(field(*body, QStringLiteral("c_%1").arg(i)).value_or(QStringLiteral("(none)")),
+                     QStringLiteral("发货快，好买家"));
+        }
     }
 
     void theCommentArrivesAsGiven_data() {

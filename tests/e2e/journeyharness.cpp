@@ -30,6 +30,12 @@ JourneyHarness::JourneyHarness(const Scenario& scenario, const std::string& simu
     session_ = std::make_unique<Session>(makeProgramFlow);
 }
 
+JourneyHarness::JourneyHarness(const Scenario& scenario, const std::function<void(Simulator&)>& beforeStart)
+    : sim_(std::make_unique<Simulator>(scenario)) {
+    beforeStart(*sim_);
+    session_ = std::make_unique<Session>(makeProgramFlow);
+}
+
 JourneyHarness::~JourneyHarness() = default;
 
 void JourneyHarness::restartSession() {

@@ -31,6 +31,9 @@ public:
     // before the program starts: to set settings.
     explicit JourneyHarness(const Scenario& scenario, const std::string& simulatorZone = {},
                             const std::function<void()>& beforeStart = {});
+    // As above; beforeStart gets the running simulator, with the folders in place and no session yet
+    // (to run another program over them first, say).
+    JourneyHarness(const Scenario& scenario, const std::function<void(Simulator&)>& beforeStart);
     ~JourneyHarness();
 
     Simulator& sim() { return *sim_; }

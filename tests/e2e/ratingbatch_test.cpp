@@ -6,6 +6,7 @@
 #include "journeyharness.h"
 #include "market/addresses.h"
 #include "orders/orderlistview.h"
+#include "ratingdriver.h"
 #include "shell/mainwindow.h"
 #include "shell/rateordersbutton.h"
 #include "shell/ratingdialog.h"
@@ -31,45 +32,7 @@ using namespace quelbrin::test;
 
 namespace {
 
-const std::string ratingPath = "/remark_buyer.jhtml";
-const std::string resultPath = "/remarkBuyer.htm";
 const QString savedComment = QStringLiteral("谢谢惠顾，期待下次合作！");
-
-// Answers the batch's dialog and its second question from the event loop while the click runs.
-class DialogDriver : public QObject {
-public:
-    using Setup = std::function<void(RatingDialog&)>;
-
-    explicit DialogDriver(Setup setup) : setup_(std::move(setup)) {
-        timer_.setInterval(50);
-        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
-        timer_.start();
-    }
-    QStringList questions; // the texts of the second question, as asked
-    int dialogs = 0;
-    QString countText;
-
-private:
-    void step() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            questions.append(box->text());
-            box->button(QMessageBox::Yes)->click();
-        } else if (auto* dialog = qobject_cast<RatingDialog*>(modal); dialog && !handled_.contains(dialog)) {
-            handled_.insert(dialog);
-            ++dialogs;
-            countText = dialog->countLabel().text();
-            setup_(*dialog);
-            // Queued: a second question opens a loop of its own, which this timer must get back to.
-            QMetaObject::invokeMethod(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
-                                      &QPushButton::click, Qt::QueuedConnection);
-        }
-    }
-
-    Setup setup_;
-    QTimer timer_;
-    QSet<QObject*> handled_;
-};
 
 } // namespace
 
@@ -81,81 +44,22 @@ private:
 
     MainWindow& window() { return h_->session().mainWindow(); }
 
-    std::map<std::string, OrderState> simOrders() {
-        std::map<std::string, OrderState> out;
-        for (OrderState& o : h_->sim().orders())
-            out[o.number] = std::move(o);
-        return out;
-    }
-
-    // The first count rows of a list whose orders are still inside their rating window.
+    std::map<std::string, OrderState> simOrders() { return test::simOrders(*h_); }
     std::vector<std::string> openRows(bool bothUnrated, std::size_t count, std::size_t skip = 0) {
-        const auto orders = simOrders();
-        std::vector<std::string> out;
-        for (const std::string& number : column(h_->list(bothUnrated).rows(), orderNumberColumn)) {
-            const auto found = orders.find(number);
-            if (found == orders.end() || found->second.expired || found->second.rated)
-                continue;
-            if (skip > 0) {
-                --skip;
-                continue;
-            }
-            out.push_back(number);
-            if (out.size() == count)
-                break;
-        }
-        return out;
+        return test::openRows(*h_, bothUnrated, count, skip);
     }
-
-    // Ctrl+clicks each order's row, after clearing both lists' selections.
     void select(const std::vector<std::string>& both, const std::vector<std::string>& buyer = {}) {
-        for (const bool b : {true, false})
-            h_->list(b).clearSelection();
-        for (const auto& [b, numbers] : {std::pair{true, &both}, std::pair{false, &buyer}}) {
-            OrderListView& list = h_->list(b);
-            list.setFocus();
-            for (const std::string& number : *numbers) {
-                const QModelIndex index = list.model()->index(list.rows().findOrder(number), 0);
-                QVERIFY(index.isValid());
-                list.scrollTo(index);
-                QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
-                                  list.visualRect(index).center());
-            }
-        }
+        selectOrders(*h_, both, buyer);
     }
-
     // Presses the batch button and answers the dialog; returns when the batch is over.
     void rate(DialogDriver& driver) {
-        RateOrdersButton& button = window().rateOrdersButton();
-        QVERIFY(button.isEnabled());
-        QTest::mouseClick(&button, Qt::LeftButton);
+        QVERIFY(pressRateOrders(*h_));
         QCOMPARE(driver.dialogs, 1);
-        QCOMPARE(button.text(), QStringLiteral("批量评价"));
+        QCOMPARE(window().rateOrdersButton().text(), QStringLiteral("批量评价"));
     }
-
-    // Rating posts per order in the simulator's log since it was last cleared.
-    std::map<std::string, int> ratingPosts() {
-        std::map<std::string, int> posts;
-        for (const LoggedRequest& r : h_->sim().requestLog())
-            if (r.method == "POST" && r.path == resultPath)
-                ++posts[r.body.substr(r.body.find("tradeID=") + 8, r.body.find('&', r.body.find("tradeID=")) -
-                                                                       r.body.find("tradeID=") - 8)];
-        return posts;
-    }
-
-    int ratingPageRequests(const std::string& number) {
-        int n = 0;
-        for (const LoggedRequest& r : h_->sim().requestLog())
-            if (r.scheme == "https" && r.path == ratingPath &&
-                r.target.find("tradeID=" + number) != std::string::npos)
-                ++n;
-        return n;
-    }
-
-    bool listed(const std::string& number) {
-        return h_->list(true).rows().findOrder(number) != -1 ||
-               h_->list(false).rows().findOrder(number) != -1;
-    }
+    std::map<std::string, int> ratingPosts() { return test::ratingPosts(*h_); }
+    int ratingPageRequests(const std::string& number) { return test::ratingPageRequests(*h_, number); }
+    bool listed(const std::string& number) { return test::listed(*h_, number); }
 
     void freshStart() {
         QVERIFY(h_->sim().clearFaults());
@@ -168,8 +72,12 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        h_ = std::make_unique<JourneyHarness>(
-            Scenario{.seed = 19, .bothUnrated = 6, .buyerRated = 45, .sellerRated = 2, .noDealTime = 0});
+        h_ = std::make_unique<JourneyHarness>(Scenario{.seed = 19,
+                                                       .bothUnrated = 6,
+                                                       .buyerRated = 45,
+                                                       .sellerRated = 2,
+                                                       .noDealTime = 0,
+                                                       .severalItems = 8});
         const QString failure = h_->startSignedIn();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(!window().rateOrdersButton().isEnabled()); // no rows selected yet
@@ -219,6 +127,41 @@ private Q_SLOTS:
         ProgramSettings settings;
         QVERIFY(settings.value(QStringLiteral("rating/savedComments")).toStringList().contains(savedComment));
         QVERIFY(!window().statusBar().progressBar()->isVisible());
+    }
+
+    void ordersOfOneTwoAndThreeItemsAreEachRatedOnceWithTheWordsInEveryGroup() {
+        freshStart();
+        std::vector<std::string> both;
+        std::vector<std::string> buyer;
+        for (const int items : {1, 2, 3}) {
+            auto rows = test::openRows(*h_, false, 1, 0, items);
+            auto& into = rows.empty() ? both : buyer;
+            if (rows.empty())
+                rows = test::openRows(*h_, true, 1, 0, items);
+            QVERIFY2(rows.size() == 1, qPrintable(QStringLiteral("no open order of %1 items").arg(items)));
+            into.push_back(rows.front());
+        }
+        select(both, buyer);
+        DialogDriver driver(keepGoodAndComment(savedComment));
+        rate(driver);
+        QCOMPARE(driver.countText, QStringLiteral("评价所选3单"));
+        QCOMPARE(h_->statusText(), std::string("已评3单"));
+        const auto orders = simOrders();
+        std::vector<std::string> all = both;
+        all.insert(all.end(), buyer.begin(), buyer.end());
+        std::set<std::size_t> sizes;
+        for (const std::string& number : all) {
+            const OrderState& o = orders.at(number);
+            QVERIFY2(o.rated && o.ratedThrough == "form", number.c_str());
+            QVERIFY(!listed(number));
+            sizes.insert(o.items.size());
+            for (const OrderState::Item& item : o.items) {
+                QCOMPARE(item.ratingResult, std::string("good"));
+                QCOMPARE(QString::fromStdString(item.ratingComment), savedComment);
+            }
+            QCOMPARE(ratingPosts()[number], 1);
+        }
+        QCOMPARE(sizes, (std::set<std::size_t>{1, 2, 3}));
     }
 
     void theSignInLapsingAtTheThirdOrderStopsTheBatch() {

@@ -6,6 +6,7 @@
 #include "../store/storefiles.h"
 #include "flow/orderkeeper.h"
 #include "market/addresses.h"
+#include "market/readers.h"
 #include "store/storewriter.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,71 @@ TEST(OrderKeeper, ARatedOrderAndOneTheMarketplaceStoppedListingStayGone) {
     EXPECT_EQ(again.bothList.rowCount(), 3);
     EXPECT_EQ(again.bothList.findOrder("501"), -1);
     EXPECT_EQ(again.bothList.findOrder("502"), -1);
+}
+
+TEST(OrderKeeper, AnUnconfirmedRatingOutlivesARestartAndOnlyAPageReadSettlesIt) {
+    const TempFolder home;
+    const std::string path = home / "orders.sqlite3";
+    const std::string form = "<html><form><textarea></textarea></form></html>";
+    const auto ratingPage = [](const std::string& order) {
+        return "https://" + ratingPageKey() + "?tradeID=" + order;
+    };
+    {
+        KeptRig rig(path);
+        rig.signInAs("4242");
+        rig.collect(fiveOrders);
+        // Every form is submitted, and no result page ever comes back.
+        rig.browser.onNavigate = [&](const std::string& address) {
+            rig.pump.after(
+                200, [&rig, address, form] { rig.browser.load("https://" + stripScheme(address), form); });
+        };
+        rig.browser.onFill = [](RatingResult, const std::string&, const std::function<void(FormFill)>& done) {
+            done(FormFill::submitted);
+        };
+        RatingRequest request;
+        request.orders = {
+            {ListId::bothUnrated, "502"}, {ListId::bothUnrated, "504"}, {ListId::bothUnrated, "505"}};
+        rig.flow.onRateOrders(request);
+        EXPECT_EQ(rig.controls.lastStatus(), "已评0单，3单评价结果未确认");
+    }
+    {
+        KeptRig again(path);
+        ASSERT_TRUE(again.keeper.restoreLastSeller());
+        for (const char* order : {"501", "502", "503", "504", "505"})
+            EXPECT_EQ(again.bothList.ratingUnconfirmed(again.bothList.findOrder(order)),
+                      std::string(order) != "501" && std::string(order) != "503")
+                << order;
+        again.signInAs("4242");
+        again.controls.statusTexts.clear();
+
+        // No batch submits them again.
+        RatingRequest request;
+        request.orders = {{ListId::bothUnrated, "502"}, {ListId::bothUnrated, "504"}};
+        again.flow.onRateOrders(request);
+        EXPECT_TRUE(again.browser.navigations.empty());
+        EXPECT_EQ(again.controls.lastStatus(), "已评0单，2单评价结果未确认");
+
+        // The seller opens 502's page: its form is there again, so the submission never took.
+        again.browser.load(ratingPage("502"), form);
+        EXPECT_FALSE(again.bothList.ratingUnconfirmed(again.bothList.findOrder("502")));
+        EXPECT_EQ(again.controls.lastStatus(), "订单号502的评价未生效，可以重新评价");
+        // 504's page holds the marketplace's answer that it is rated.
+        again.browser.load(
+            ratingPage("504"),
+            "<html><body><div class=\"error-box\" id=\"rate-unavailable\"><h2>您已评价过该订单。</h2>"
+            "</div></body></html>");
+        EXPECT_EQ(again.bothList.findOrder("504"), -1);
+        EXPECT_EQ(again.controls.lastStatus(), "订单号504的评价已确认，已从列表中移除");
+        // 505 is no longer listed by a complete run: it was rated.
+        again.collect({fiveOrders[0], fiveOrders[1], fiveOrders[2]});
+        EXPECT_TRUE(again.state.ratingBatch.unconfirmed.empty());
+    }
+    KeptRig third(path);
+    ASSERT_TRUE(third.keeper.restoreLastSeller());
+    EXPECT_TRUE(third.state.ratingBatch.unconfirmed.empty());
+    EXPECT_EQ(third.bothList.rowCount(), 3);
+    for (int row = 0; row < third.bothList.rowCount(); ++row)
+        EXPECT_FALSE(third.bothList.ratingUnconfirmed(row));
 }
 
 TEST(OrderKeeper, AnOrderThatReachedItsLastDayWhileClosedIsToldOnceAcrossRestarts) {

@@ -83,7 +83,9 @@ struct RatingMarket {
             case Shown::noForm:
                 return rig.browser.load(secure, "<html><body>该订单不存在</body></html>");
             case Shown::alreadyRated:
-                return rig.browser.load(secure, "<html><body>您已评价过该订单。</body></html>");
+                return rig.browser.load(secure,
+                                        "<html><body><div id=\"rate-unavailable\"><h2>您已评价过该订单。</h2>"
+                                        "</div></body></html>");
             case Shown::failed:
                 return rig.browser.load(secure, "<html><body>服务器开小差了</body></html>", false);
             case Shown::signIn:
@@ -190,12 +192,23 @@ TEST(RatingBatch, RatesEverySelectedOrderInListOrderAndTakesOnlyConfirmedRowsOff
 // What the store is told, as the program's store would be.
 struct RatedRecorder : ListRecorder {
     std::vector<std::string> rated;
+    std::vector<std::string> submitting;
+    std::vector<std::pair<std::string, RatingOutcome>> settled;
+    bool keeps = true; // whether a submitting order can be written
     void pageMerged(const OrderRows&, const std::vector<std::string>&) override {}
     void dealTimeRead(const OrderRows&, const std::string&, const std::string&) override {}
     void orderRated(const OrderRows&, const std::string& order) override { rated.push_back(order); }
     void runComplete(const OrderRows&, const std::vector<std::string>&) override {}
     void lastDayAnnounced(const std::vector<std::string>&) override {}
     void identityPickedUp() override {}
+    bool ratingSubmitting(const std::string& order) override {
+        if (keeps)
+            submitting.push_back(order);
+        return keeps;
+    }
+    void ratingSettled(const std::string& order, RatingOutcome outcome) override {
+        settled.emplace_back(order, outcome);
+    }
 };
 
 TEST(RatingBatch, EveryConfirmedRatingIsKeptBetweenStarts) {
@@ -354,22 +367,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RetryCase>& p) { return std::string(p.param.name); });
 
 TEST(RatingBatch, ASubmittedFormIsNeverSubmittedAgain) {
-    Rig rig;
+    RatedRecorder recorder;
+    Rig rig(&recorder);
     RatingMarket market(rig);
     market.answers["2"] = Answer::failed;
     RatingRequest request = listOrders(rig, 3);
     request.orders.push_back(request.orders.front()); // listed twice
     rig.flow.onRateOrders(request);
     EXPECT_EQ(market.submitted, (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(rig.controls.lastStatus(), "已评2单，1单未评：评价结果未确认，请在评价管理中核对");
-    EXPECT_TRUE(rig.bothList.ratingSkipped(0));
+    EXPECT_EQ(recorder.submitting, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(recorder.settled, (std::vector<std::pair<std::string, RatingOutcome>>{
+                                    {"1", RatingOutcome::rated}, {"3", RatingOutcome::rated}}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评2单，1单评价结果未确认");
+    EXPECT_TRUE(rig.bothList.ratingUnconfirmed(0));
+    EXPECT_EQ(rig.state.ratingBatch.unconfirmed, OrderNumberSet{"2"});
 
     // A later batch leaves it alone too: the first post may have been taken.
     const std::size_t opensBefore = rig.browser.navigations.size();
     rig.flow.onRateOrders(request);
     EXPECT_EQ(market.submitted.size(), 3u);
     EXPECT_EQ(rig.browser.navigations.size(), opensBefore);
-    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，1单未评：评价结果未确认，请在评价管理中核对");
+    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，1单评价结果未确认");
+}
+
+TEST(RatingBatch, AFormScriptAnsweringAfterTheWaitLeavesTheOrderUnconfirmedForGood) {
+    RatedRecorder recorder;
+    Rig rig(&recorder);
+    RatingMarket market(rig);
+    // Order 2's script presses submit, but says so only after the batch stopped waiting for it.
+    const auto answerAtOnce = rig.browser.onFill;
+    rig.browser.onFill = [&](RatingResult result, const std::string& text,
+                             std::function<void(FormFill)> done) {
+        if (market.current != "2")
+            return answerAtOnce(result, text, std::move(done));
+        rig.pump.after(RatingBatch::fillWaitLimit + 2000,
+                       [&market, answerAtOnce, result, text, done] { answerAtOnce(result, text, done); });
+    };
+    const RatingRequest request = listOrders(rig, 3);
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，1单评价结果未确认，1单未评：评价页面无响应，已停止");
+    EXPECT_EQ(recorder.submitting, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(recorder.settled.size(), 1u); // order 1's success only
+    EXPECT_EQ(numbers(rig.bothList), (std::vector<std::string>{"2", "3"}));
+    EXPECT_TRUE(rig.bothList.ratingUnconfirmed(0));
+    EXPECT_FALSE(rig.bothList.ratingUnconfirmed(1));
+
+    // The late answer comes and submits; whatever page it brings, no batch submits order 2 again.
+    rig.pump.delayProcessingEvents(5000);
+    ASSERT_EQ(market.submitted, (std::vector<std::string>{"1", "2"}));
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(market.submitted, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，1单评价结果未确认");
+    EXPECT_TRUE(rig.bothList.ratingUnconfirmed(rig.bothList.findOrder("2")));
+}
+
+TEST(RatingBatch, NothingIsSubmittedWhenTheSubmittingStateCannotBeKept) {
+    RatedRecorder recorder;
+    recorder.keeps = false;
+    Rig rig(&recorder);
+    RatingMarket market(rig);
+    rig.flow.onRateOrders(listOrders(rig, 2));
+    EXPECT_TRUE(rig.browser.fills.empty());
+    EXPECT_TRUE(market.submitted.empty());
+    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，2单未评：提交记录无法写入订单存档，已停止");
+    EXPECT_TRUE(rig.state.ratingBatch.unconfirmed.empty());
 }
 
 TEST(RatingBatch, WhatTheResultPageSaysDecidesTheRow) {
@@ -377,10 +438,11 @@ TEST(RatingBatch, WhatTheResultPageSaysDecidesTheRow) {
         Answer answer;
         std::string status;
     };
-    for (const Case& c : {Case{Answer::refused, "已评1单，1单未评：评价失败 - 已超过评价期限"},
-                          Case{Answer::silent, "已评1单，1单未评：评价结果未确认，请在评价管理中核对"},
-                          // The batch stops there: the second order is not reached.
-                          Case{Answer::signIn, "已评0单，2单未评：登录已失效，请在浏览器中重新登录"}}) {
+    for (const Case& c :
+         {Case{Answer::refused, "已评1单，1单未评：评价失败 - 已超过评价期限"},
+          Case{Answer::silent, "已评1单，1单评价结果未确认"},
+          // The batch stops there: the second order is not reached.
+          Case{Answer::signIn, "已评0单，1单评价结果未确认，1单未评：登录已失效，请在浏览器中重新登录"}}) {
         Rig rig;
         RatingMarket market(rig);
         market.answers["1"] = c.answer;
@@ -390,13 +452,107 @@ TEST(RatingBatch, WhatTheResultPageSaysDecidesTheRow) {
     }
 }
 
+// The page the marketplace answers order 1's submitted form with, and the status the batch of
+// orders 1 and 2 ends with.
+struct ResultPageCase {
+    const char* name;
+    std::string html;
+    std::string status;
+    bool stillListed;
+    bool unconfirmed;
+};
+
+class ResultPages : public ::testing::TestWithParam<ResultPageCase> {};
+
+TEST_P(ResultPages, GiveTheStatusTheyName) {
+    const ResultPageCase& c = GetParam();
+    RatedRecorder recorder;
+    Rig rig(&recorder);
+    RatingMarket market(rig);
+    const auto answerAtOnce = rig.browser.onFill;
+    rig.browser.onFill = [&](RatingResult result, const std::string& text,
+                             std::function<void(FormFill)> done) {
+        if (market.current != "1")
+            return answerAtOnce(result, text, std::move(done));
+        rig.pump.after(300, [&rig, html = c.html] { rig.browser.load(resultAddress, html); });
+        done(FormFill::submitted);
+    };
+    rig.flow.onRateOrders(listOrders(rig, 2));
+    EXPECT_EQ(rig.controls.lastStatus(), c.status);
+    EXPECT_EQ(rig.bothList.findOrder("1") != -1, c.stillListed);
+    EXPECT_EQ(rig.state.ratingBatch.unconfirmed.count("1"), c.unconfirmed ? 1u : 0u);
+    EXPECT_EQ(rig.bothList.ratingUnconfirmed(rig.bothList.findOrder("1")), c.unconfirmed && c.stillListed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ResultPages,
+    ::testing::Values(
+        ResultPageCase{"success", titledPage(std::string(ratingSuccessTitle)), "已评2单", false, false},
+        ResultPageCase{"refusalWithItsReason", titledPage("评价失败 - 已超过评价期限"),
+                       "已评1单，1单未评：评价失败 - 已超过评价期限", true, false},
+        ResultPageCase{
+            "refusalInItsResultElement",
+            "<html><body><div id=\"rate-result\"><h2>评价失败：请选择评价结果。</h2></div></body></html>",
+            "已评1单，1单未评：评价失败：请选择评价结果", true, false},
+        ResultPageCase{"refusalAsRatedAlready", titledPage("评价失败 - 您已评价过该订单"),
+                       "已评1单，1单已在别处评价", false, false},
+        ResultPageCase{"unknownPage", titledPage("系统繁忙"), "已评1单，1单评价结果未确认", true, true},
+        ResultPageCase{
+            "helpTextWithTheWords",
+            "<html><head><TITLE>帮助中心</TITLE></head><body><p>已评价的订单不能重复评价。</p></body></html>",
+            "已评1单，1单评价结果未确认", true, true}),
+    [](const ::testing::TestParamInfo<ResultPageCase>& p) { return std::string(p.param.name); });
+
+TEST(RatingBatch, HelpTextBeforeASubmitIsNoWordThatTheOrderIsRated) {
+    Rig rig;
+    RatingMarket market(rig);
+    // A page without the form, whose help text speaks of rated orders: not the marketplace's answer.
+    rig.browser.onNavigate = [&](const std::string& address) {
+        rig.pump.after(300, [&rig, address] {
+            rig.browser.load("https://" + stripScheme(address),
+                             "<html><body><p class=\"help\">已评价的订单不能重复评价。</p></body></html>");
+        });
+    };
+    rig.browser.onFill = [](RatingResult, const std::string&, const std::function<void(FormFill)>& done) {
+        done(FormFill::noForm);
+    };
+    rig.flow.onRateOrders(listOrders(rig, 1));
+    EXPECT_EQ(numbers(rig.bothList), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，1单未评：评价页面打开失败");
+}
+
+TEST(RatingBatch, AnOrderPastItsWindowIsNotSubmitted) {
+    Rig rig;
+    RatingMarket market(rig);
+    const RatingRequest request = listOrders(rig, 3);
+    rig.bothList.setDaysLeft(1, "-0.5天", -0.5);
+    rig.bothList.setDaysLeft(2, "0.0天", 0.04);
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(opened(rig), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(market.submitted, (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评2单，1单未评：已过评价期限");
+}
+
+TEST(RatingBatch, AStopAskedForWhileAPageFailedComesBeforeItsRetry) {
+    Rig rig;
+    RatingMarket market(rig);
+    market.shown["2"] = {Shown::failed};
+    market.whileShowing = [&](const std::string& order) {
+        if (order == "2")
+            rig.flow.onStopRating();
+    };
+    rig.flow.onRateOrders(listOrders(rig, 3));
+    EXPECT_EQ(opened(rig), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，2单未评：已停止");
+}
+
 TEST(RatingBatch, AFormScriptThatNeverAnswersStopsTheBatch) {
     Rig rig;
     RatingMarket market(rig);
     rig.browser.onFill = [](RatingResult, const std::string&, const std::function<void(FormFill)>&) {};
     rig.flow.onRateOrders(listOrders(rig, 2));
     EXPECT_EQ(opened(rig), (std::vector<std::string>{"1"}));
-    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，2单未评：评价页面无法识别，请手动评价");
+    EXPECT_EQ(rig.controls.lastStatus(), "已评0单，1单评价结果未确认，1单未评：评价页面无响应，已停止");
 }
 
 TEST(RatingBatch, AStopRequestEndsTheBatchAfterTheCurrentOrder) {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace quelbrin::test {
 namespace {
@@ -258,6 +261,68 @@ TEST_F(SimulatorTest, DetailPagesShowTheDealTimeUnlessTheScenarioLeftItOut) {
     }
     EXPECT_EQ(without, 3);
     EXPECT_THAT(client.get(detailUrl + "1").body, Not(HasSubstr("confirm-time\">")));
+}
+
+TEST_F(SimulatorTest, ALateAnswerRecordsTheRatingBeforeItsResultPageComes) {
+    signInQuietly();
+    auto open = sim.openOrders("buyerRated");
+    auto target = std::find_if(open.begin(), open.end(), [](const OrderState& o) { return !o.expired; });
+    ASSERT_NE(target, open.end());
+    ASSERT_GT(
+        sim.addFault({.route = "/remarkBuyer.htm", .kind = FaultKind::lateAnswer, .ms = 600000, .count = 1}),
+        0);
+    std::atomic<bool> answered = false;
+    MarketResponse rated;
+    std::thread post([&] {
+        rated = client.post(rateResultUrl, "tradeID=" + target->number + "&rateResult=1&rateContent=ok");
+        answered = true;
+    });
+    bool recorded = false;
+    for (int i = 0; i < 400 && !recorded; ++i) {
+        for (const OrderState& o : sim.orders())
+            recorded = recorded || (o.number == target->number && o.rated);
+        if (!recorded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(recorded);
+    EXPECT_FALSE(answered); // held until the faults are cleared
+    ASSERT_TRUE(sim.clearFaults());
+    post.join();
+    EXPECT_EQ("<TITLE>" + between(rated.body, "<TITLE>", "</TITLE>") + "</TITLE>", successTitle);
+}
+
+TEST_F(SimulatorTest, AnOrderOfSeveralItemsIsRatedItemByItemInOneForm) {
+    ASSERT_TRUE(sim.reset({.seed = 5, .bothUnrated = 10, .buyerRated = 4, .severalItems = 4}));
+    signInQuietly();
+    std::map<std::size_t, int> orderSizes;
+    std::optional<OrderState> target;
+    for (const OrderState& o : sim.orders()) {
+        ++orderSizes[o.items.size()];
+        if (o.items.size() == 3)
+            target = o;
+    }
+    EXPECT_EQ(orderSizes[2], 2);
+    EXPECT_EQ(orderSizes[3], 2);
+    ASSERT_TRUE(target.has_value());
+    EXPECT_FALSE(target->expired);
+    const auto form = client.get("https://rate.market.test/remark_buyer.jhtml?tradeID=" + target->number);
+    for (const char* k : {"1", "2", "3"}) {
+        EXPECT_THAT(form.body, HasSubstr(std::string("name=\"rateResult_") + k + "\""));
+        EXPECT_THAT(form.body, HasSubstr(std::string("<textarea name=\"rateContent_") + k + "\""));
+    }
+    // Every item needs its choice: one missing refuses the whole form.
+    const std::string two = "tradeID=" + target->number + "&rateResult_1=1&rateContent_1=a&rateResult_2=0";
+    EXPECT_THAT(client.post(rateResultUrl, two).body, HasSubstr("评价失败 - 请选择评价结果"));
+    client.post(rateResultUrl, two + "&rateContent_2=b&rateResult_3=-1&rateContent_3=c");
+    for (const OrderState& o : sim.orders()) {
+        if (o.number != target->number)
+            continue;
+        EXPECT_TRUE(o.rated);
+        ASSERT_EQ(o.items.size(), 3U);
+        EXPECT_EQ(o.items[0].ratingResult + o.items[1].ratingResult + o.items[2].ratingResult,
+                  "goodneutralbad");
+        EXPECT_EQ(o.items[0].ratingComment + o.items[1].ratingComment + o.items[2].ratingComment, "abc");
+    }
 }
 
 TEST_F(SimulatorTest, RatingSucceedsOnceAndTheOrderLeavesItsQuery) {

@@ -8,9 +8,11 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -114,6 +116,7 @@ class OrderListViewTest : public QObject {
 private Q_SLOTS:
     void columnsAndSettings();
     void rowOperationsKeepTheViewInStep();
+    void anUnconfirmedRatingIsMarkedInItsRowAndSaidInItsDaysLeftTip();
     void selectionFollowsItsRowThroughSortInsertAndDelete();
     void rightPressIsReportedBeforeTheListReacts();
     void doubleClickReportsTheRowItSelected();
@@ -156,6 +159,32 @@ void OrderListViewTest::columnsAndSettings() {
     QCOMPARE(list->frameShadow(), QFrame::Sunken);
     QCOMPARE(list->palette().color(QPalette::Base), QColor(Qt::white));
     QCOMPARE(list->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+void OrderListViewTest::anUnconfirmedRatingIsMarkedInItsRowAndSaidInItsDaysLeftTip() {
+    Window w;
+    OrderRows& rows = w.list->rows();
+    QAbstractItemModel* model = w.list->model();
+    rows.insertOrder(0, "111");
+    rows.setDaysLeft(0, "9.8天", 9.8);
+    rows.setRatingSkipped(0, true);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    rows.setRatingUnconfirmed(0, true);
+    QCOMPARE(changed.count(), 1);
+    const QString tip =
+        QString::fromUtf8(ratingUnconfirmedTip.data(), qsizetype(ratingUnconfirmedTip.size()));
+    QVERIFY(tip.startsWith(QStringLiteral("待确认")));
+    QCOMPARE(model->index(0, daysLeftColumn).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("9.8天\n") + tip);
+    QCOMPARE(model->index(0, orderNumberColumn).data(Qt::ToolTipRole).toString(), tip);
+    // The mark of the stronger state: never submitted again, rather than left for a retry.
+    QCOMPARE(model->index(0, orderNumberColumn).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage(),
+             QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(16).toImage());
+    QCOMPARE(model->index(0, daysLeftColumn).data().toString(), QStringLiteral("9.8天"));
+    rows.setRatingUnconfirmed(0, false);
+    QCOMPARE(model->index(0, daysLeftColumn).data(Qt::ToolTipRole).toString(), QStringLiteral("9.8天"));
+    QCOMPARE(model->index(0, orderNumberColumn).data(Qt::ToolTipRole).toString(),
+             QString::fromUtf8(ratingSkippedTip.data(), qsizetype(ratingSkippedTip.size())));
 }
 
 void OrderListViewTest::rowOperationsKeepTheViewInStep() {

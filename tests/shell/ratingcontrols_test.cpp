@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -94,6 +95,35 @@ private Q_SLOTS:
         // Emptied by the seller is not a first start.
         QSettings emptied(dir_.filePath(QStringLiteral("quelbrin.conf")), QSettings::IniFormat);
         QCOMPARE(CommentBook(emptied).comments(), QStringList());
+    }
+
+    void theDialogSaysWhichSelectedRowsItLeavesOut_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("expired");
+        QTest::addColumn<int>("unconfirmed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("okEnabled");
+        QTest::newRow("none left out") << 7 << 0 << 0 << QStringLiteral("评价所选7单") << true;
+        QTest::newRow("past their window")
+            << 12 << 2 << 0 << QStringLiteral("所选12单中2单已过评价期限，将评价10单") << true;
+        QTest::newRow("unconfirmed") << 3 << 0 << 1 << QStringLiteral("所选3单中1单待确认，将评价2单")
+                                     << true;
+        QTest::newRow("both") << 12 << 2 << 1
+                              << QStringLiteral("所选12单中2单已过评价期限，1单待确认，将评价9单") << true;
+        QTest::newRow("nothing left")
+            << 2 << 2 << 0 << QStringLiteral("所选2单中2单已过评价期限，将评价0单") << false;
+    }
+
+    void theDialogSaysWhichSelectedRowsItLeavesOut() {
+        QFETCH(int, selected);
+        QFETCH(int, expired);
+        QFETCH(int, unconfirmed);
+        QFETCH(QString, text);
+        QFETCH(bool, okEnabled);
+        auto book = freshBook();
+        RatingDialog dialog(selected, expired, unconfirmed, *book);
+        QCOMPARE(dialog.countLabel().text(), text);
+        QCOMPARE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled(), okEnabled);
     }
 
     void theDialogNamesTheCountAndStartsWithGoodAndTheFirstComment() {

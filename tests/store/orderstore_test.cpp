@@ -141,6 +141,72 @@ TEST(OrderStore, ACompleteRunDropsWhatItDidNotListAndMarksTheRest) {
     EXPECT_EQ(stored.buyerRated.lastCompleteRun, 0);
 }
 
+// What a row of the ratings table says of an order, straight from the file.
+std::string ratingRow(const std::string& path, const std::string& seller, const std::string& number) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT state, submitted, settled FROM ratings WHERE seller = ?1 AND number = ?2",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, seller.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, number.c_str(), -1, SQLITE_TRANSIENT);
+    std::string row = "none";
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        row = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + " " +
+              std::to_string(sqlite3_column_int64(stmt, 1)) + " " +
+              (sqlite3_column_type(stmt, 2) == SQLITE_NULL ? std::string("-")
+                                                           : std::to_string(sqlite3_column_int64(stmt, 2)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return row;
+}
+
+TEST(OrderStore, ASubmittingOrderStaysUnconfirmedAcrossReopeningUntilSettled) {
+    const TempFolder home;
+    const std::string path = home / "orders.sqlite3";
+    {
+        OrderStore store(path, t0);
+        for (const char* number : {"7001", "7002", "7003", "7004"})
+            ASSERT_EQ(store.markSubmitting(sellerA, number, t0 + 1), WriteResult::ok);
+        ASSERT_EQ(store.markSubmitting(sellerB, "7001", t0 + 2), WriteResult::ok);
+    }
+    OrderStore store(path, t0 + 100);
+    EXPECT_EQ(store.load(sellerA).unconfirmed,
+              (std::map<std::string, std::int64_t>{
+                  {"7001", t0 + 1}, {"7002", t0 + 1}, {"7003", t0 + 1}, {"7004", t0 + 1}}));
+    ASSERT_EQ(store.settleRating(sellerA, "7001", RatingSettled::rated, t0 + 200), WriteResult::ok);
+    ASSERT_EQ(store.settleRating(sellerA, "7002", RatingSettled::refused, t0 + 201), WriteResult::ok);
+    ASSERT_EQ(store.settleRating(sellerA, "7003", RatingSettled::notTaken, t0 + 202), WriteResult::ok);
+    // Settled is settled: a second word changes nothing.
+    ASSERT_EQ(store.settleRating(sellerA, "7001", RatingSettled::refused, t0 + 300), WriteResult::ok);
+    EXPECT_EQ(store.load(sellerA).unconfirmed, (std::map<std::string, std::int64_t>{{"7004", t0 + 1}}));
+    EXPECT_EQ(store.load(sellerB).unconfirmed, (std::map<std::string, std::int64_t>{{"7001", t0 + 2}}));
+    EXPECT_EQ(ratingRow(path, sellerA, "7001"),
+              "rated " + std::to_string(t0 + 1) + " " + std::to_string(t0 + 200));
+    EXPECT_EQ(ratingRow(path, sellerA, "7002"),
+              "refused " + std::to_string(t0 + 1) + " " + std::to_string(t0 + 201));
+    EXPECT_EQ(ratingRow(path, sellerA, "7003"), "none");
+    EXPECT_EQ(ratingRow(path, sellerA, "7004"), "submitting " + std::to_string(t0 + 1) + " -");
+    // Submitted again after a refusal: submitting once more, with the new time.
+    ASSERT_EQ(store.markSubmitting(sellerA, "7002", t0 + 400), WriteResult::ok);
+    EXPECT_EQ(ratingRow(path, sellerA, "7002"), "submitting " + std::to_string(t0 + 400) + " -");
+}
+
+TEST(OrderStore, ACompleteRunSettlesAsRatedWhatNeitherListHoldsAnyMore) {
+    const TempFolder home;
+    OrderStore store(home / "orders.sqlite3", t0);
+    ASSERT_EQ(
+        store.addListedOrders(sellerA, StoredList::bothUnrated, {{"1", "a"}, {"2", "b"}, {"3", "c"}}, t0),
+        WriteResult::ok);
+    ASSERT_EQ(store.addListedOrders(sellerA, StoredList::buyerRated, {{"9", "z"}}, t0), WriteResult::ok);
+    for (const char* number : {"1", "2", "9"})
+        ASSERT_EQ(store.markSubmitting(sellerA, number, t0 + 1), WriteResult::ok);
+    // 1 is listed still; 2 is not, and was rated; 9 is the other list's, which this run never lists.
+    ASSERT_EQ(store.completeRun(sellerA, StoredList::bothUnrated, {"1", "3"}, t0 + 30), WriteResult::ok);
+    EXPECT_EQ(store.load(sellerA).unconfirmed,
+              (std::map<std::string, std::int64_t>{{"1", t0 + 1}, {"9", t0 + 1}}));
+}
+
 TEST(OrderStore, TwoSellersInOneFileNeverMix) {
     const TempFolder home;
     OrderStore store(home / "orders.sqlite3", t0);
@@ -202,10 +268,13 @@ TEST(OrderStore, AVersionOneFileMigratesAndKeepsItsOrders) {
     EXPECT_EQ(stored.bothUnrated.orders[0].dealTimeText, "2025-12-01 10:00:00");
     EXPECT_FALSE(stored.bothUnrated.orders[0].lastListed.has_value());
     EXPECT_EQ(store.lastSeller(), sellerA);
-    // What version 2 added works on the migrated file.
+    // What versions 2 and 3 added works on the migrated file.
     EXPECT_EQ(store.completeRun(sellerA, StoredList::bothUnrated, {"7001"}, t0), WriteResult::ok);
     EXPECT_EQ(store.addNoticesGiven(sellerA, {"7001"}, t0), WriteResult::ok);
+    EXPECT_EQ(store.markSubmitting(sellerA, "7001", t0), WriteResult::ok);
+    EXPECT_EQ(store.load(sellerA).unconfirmed.count("7001"), 1U);
     EXPECT_EQ(userVersion(path), OrderStore::schemaVersion);
+    EXPECT_EQ(userVersion(path), 3);
 }
 
 TEST(OrderStore, AReadOnlyFolderKeepsTheStoreInMemoryWithWhatTheFileHeld) {

@@ -129,7 +129,8 @@ std::vector<std::pair<std::string, std::string>> scenarioParams(const Scenario& 
             {"bothUnrated", std::to_string(s.bothUnrated)},
             {"buyerRated", std::to_string(s.buyerRated)},
             {"sellerRated", std::to_string(s.sellerRated)},
-            {"noDealTime", std::to_string(s.noDealTime)}};
+            {"noDealTime", std::to_string(s.noDealTime)},
+            {"severalItems", std::to_string(s.severalItems)}};
 }
 
 } // namespace
@@ -158,6 +159,8 @@ const char* faultKindName(FaultKind kind) {
         return "httpRedirect";
     case FaultKind::unfamiliarForm:
         return "unfamiliarForm";
+    case FaultKind::lateAnswer:
+        return "lateAnswer";
     }
     return "";
 }
@@ -412,6 +415,10 @@ std::vector<OrderState> Simulator::orders() {
         o.ratingComment = text(e, "ratingComment");
         o.ratedAt = text(e, "ratedAt");
         o.ratedThrough = text(e, "ratedThrough");
+        if (e.contains("items") && e["items"].is_array())
+            for (const auto& item : e["items"])
+                o.items.push_back(
+                    {text(item, "title"), text(item, "ratingResult"), text(item, "ratingComment")});
         out.push_back(std::move(o));
     }
     return out;

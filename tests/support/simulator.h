@@ -28,6 +28,7 @@ struct Scenario {
     int buyerRated = 18;  // the buyer has rated, the seller not: 2 query pages
     int sellerRated = 4;  // already rated by the seller: never listed by a query
     int noDealTime = 3;   // detail pages without the confirm-time element
+    int severalItems = 0; // open listed orders of two or three items, each with its own rating group
 };
 
 enum class FaultKind {
@@ -42,6 +43,7 @@ enum class FaultKind {
     httpRedirect,   // 302 to the same address over plain http
     verify,         // from then on every signed-in page is the human-check interstitial until it is passed
     unfamiliarForm, // the rating page comes as a redesigned form with field names never seen before
+    lateAnswer,     // take effect at once (a rating is recorded), answer after ms milliseconds
 };
 
 // A fault applies to requests whose path (no query) equals route, or starts with it when route ends
@@ -95,6 +97,13 @@ struct OrderState {
     std::string ratingComment;
     std::string ratedAt;
     std::string ratedThrough;
+    // Each item's own rating, for an order of several items rated item by item.
+    struct Item {
+        std::string title;
+        std::string ratingResult;
+        std::string ratingComment;
+    };
+    std::vector<Item> items;
 };
 
 struct Credentials {

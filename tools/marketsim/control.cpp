@@ -59,7 +59,15 @@ Json orderJson(const Market& m, const Order& o) {
             {"ratingResult", o.ratingResult},
             {"ratingComment", o.ratingComment},
             {"ratedAt", o.ratedAt},
-            {"ratedThrough", o.ratedThrough}};
+            {"ratedThrough", o.ratedThrough},
+            {"items", [&o] {
+                 Json items = Json::array();
+                 for (const OrderItem& item : o.items)
+                     items.push_back({{"title", item.title},
+                                      {"ratingResult", item.ratingResult},
+                                      {"ratingComment", item.ratingComment}});
+                 return items;
+             }()}};
 }
 
 } // namespace
@@ -85,6 +93,7 @@ void installControlRoutes(httplib::Server& server, Market& m) {
                    {"buyerRated", c.buyerRated},
                    {"sellerRated", c.sellerRated},
                    {"noDealTime", c.noDealTime},
+                   {"severalItems", c.severalItems},
                    {"resetTime", formatMarketTime(m.shop.resetTime())},
                    {"resetEpoch", static_cast<long long>(m.shop.resetTime())},
                    {"avatarFormat", m.shop.avatarFormat()}});
@@ -97,13 +106,15 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         auto buyer = number(req, "buyerRated", defaults.buyerRated);
         auto seller = number(req, "sellerRated", defaults.sellerRated);
         auto noTime = number(req, "noDealTime", defaults.noDealTime);
-        if (!seed || !both || !buyer || !seller || !noTime || *both > 5000 || *buyer > 5000 ||
+        auto several = number(req, "severalItems", defaults.severalItems);
+        if (!seed || !both || !buyer || !seller || !noTime || !several || *both > 5000 || *buyer > 5000 ||
             *seller > 5000) {
             fail(res, "counts must be whole numbers from 0 to 5000");
             return;
         }
-        ScenarioCounts c{static_cast<std::uint64_t>(*seed), static_cast<int>(*both), static_cast<int>(*buyer),
-                         static_cast<int>(*seller), static_cast<int>(*noTime)};
+        ScenarioCounts c{static_cast<std::uint64_t>(*seed), static_cast<int>(*both),
+                         static_cast<int>(*buyer),          static_cast<int>(*seller),
+                         static_cast<int>(*noTime),         static_cast<int>(*several)};
         m.faults.clear();
         m.verifying = false;
         m.waker.wakeAll(); // stalled requests end now
@@ -123,10 +134,10 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         auto bytes = number(req, "bytes", 0);
         if (!kind || !ms || !status || !after || !count || !bytes || *status < 100 || *status > 599 ||
             static_cast<unsigned long long>(*bytes) > maxHugePageSize) {
-            fail(res,
-                 "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
-                 "httpRedirect, verify, unfamiliarForm; ms, status, after, count and bytes whole numbers, "
-                 "bytes at most 256 MB");
+            fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
+                      "httpRedirect, verify, unfamiliarForm, lateAnswer; ms, status, after, count and bytes "
+                      "whole numbers, "
+                      "bytes at most 256 MB");
             return;
         }
         FaultRule r;

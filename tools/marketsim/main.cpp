@@ -26,7 +26,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: marketsim --cert DIR [--http PORT] [--https PORT] [--control PORT] [--bind ADDR]\n"
                  "                 [--seed N] [--both-unrated N] [--buyer-rated N] [--seller-rated N]\n"
-                 "                 [--no-deal-time N] [--quiet] [--exit-with-parent]\n"
+                 "                 [--no-deal-time N] [--several-items N] [--quiet] [--exit-with-parent]\n"
                  "DIR holds server.pem and server.key for *.market.test.\n"
                  "--exit-with-parent: stop as soon as the process that started it is gone.\n");
 }
@@ -66,6 +66,8 @@ bool parse(int argc, char** argv, Options& o) {
                 o.counts.sellerRated = std::stoi(v);
             else if (a == "--no-deal-time")
                 o.counts.noDealTime = std::stoi(v);
+            else if (a == "--several-items")
+                o.counts.severalItems = std::stoi(v);
             else
                 return false;
         } catch (...) {

@@ -294,10 +294,25 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
         }
         if (path == "/remarkBuyer.htm") {
             std::string number = req.get_param_value("tradeID");
-            const std::string result = resultOfChoice(req.get_param_value("rateResult"));
             RatingOutcome outcome = RatingOutcome::incomplete;
-            if (req.method == "POST" && !result.empty())
-                outcome = m.shop.rate(number, result, req.get_param_value("rateContent"), "form");
+            const auto o = m.shop.order(number);
+            if (o && o->items.size() > 1) {
+                // One result and comment per item, every one required.
+                std::vector<std::pair<std::string, std::string>> items;
+                for (std::size_t i = 0; i < o->items.size(); ++i) {
+                    const std::string k = std::to_string(i + 1);
+                    const std::string result = resultOfChoice(req.get_param_value("rateResult_" + k));
+                    if (result.empty())
+                        break;
+                    items.emplace_back(result, req.get_param_value("rateContent_" + k));
+                }
+                if (req.method == "POST" && items.size() == o->items.size())
+                    outcome = m.shop.rateItems(number, items, "form");
+            } else {
+                const std::string result = resultOfChoice(req.get_param_value("rateResult"));
+                if (req.method == "POST" && !result.empty())
+                    outcome = m.shop.rate(number, result, req.get_param_value("rateContent"), "form");
+            }
             html(res, ratingResultPage(outcome, number));
             return;
         }
@@ -367,6 +382,9 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
             res.body = injectBrokenUtf8(std::move(res.body));
         if (fault && fault->kind == FaultKind::huge)
             res.body = padPage(std::move(res.body), fault->bytes ? fault->bytes : hugePageSize);
+        // Done already, answered late: a rating is recorded before the result page is sent.
+        if (fault && fault->kind == FaultKind::lateAnswer)
+            m.waker.sleepFor(std::chrono::milliseconds(fault->ms), generation);
     }
     res.set_header("Cache-Control", "no-cache, no-store");
     res.set_header("Server", "marketsim");

@@ -136,6 +136,23 @@ std::vector<Order> makeOrders(const ScenarioCounts& counts, std::time_t now) {
     }
 
     for (auto& o : orders)
+        o.items = {OrderItem{o.itemTitle, {}, {}}};
+    // Drawn apart from the rest, so a seed's orders stay as they were whatever this count is.
+    Random more(counts.seed ^ 0x6d756c7469ULL);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(listed); ++i)
+        if (orders[i].offsetSeconds < ratingWindowSeconds - 3600)
+            open.push_back(i);
+    for (int n = 0; n < counts.severalItems && !open.empty(); ++n) {
+        const auto pick = static_cast<std::size_t>(more.between(0, static_cast<long long>(open.size()) - 1));
+        Order& o = orders[open[pick]];
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(pick));
+        const int count = n % 2 == 0 ? 2 : 3;
+        while (static_cast<int>(o.items.size()) < count)
+            o.items.push_back({itemTitles[more.between(0, std::size(itemTitles) - 1)], {}, {}});
+    }
+
+    for (auto& o : orders)
         o.dealTime = formatMarketTime(now - static_cast<std::time_t>(o.offsetSeconds));
     std::stable_sort(orders.begin(), orders.end(),
                      [](const Order& a, const Order& b) { return a.offsetSeconds < b.offsetSeconds; });

@@ -11,6 +11,13 @@ namespace marketsim {
 
 enum class OrderKind { bothUnrated, buyerRated, sellerRated };
 
+// One item of an order; an order of several items is rated item by item, in one form.
+struct OrderItem {
+    std::string title;
+    std::string ratingResult; // as the order's, for this item
+    std::string ratingComment;
+};
+
 struct Order {
     std::string number;
     OrderKind kind = OrderKind::bothUnrated;
@@ -25,8 +32,9 @@ struct Order {
     std::string ratingComment;
     std::string ratedAt;
     std::string ratedThrough;
-    std::string itemTitle;
+    std::string itemTitle; // the first item's
     int priceCents = 0;
+    std::vector<OrderItem> items; // one at least; the first is itemTitle
 };
 
 struct ScenarioCounts {
@@ -35,6 +43,9 @@ struct ScenarioCounts {
     int buyerRated = 18;
     int sellerRated = 4;
     int noDealTime = 3;
+    // Listed orders inside their rating window that hold two or three items, each rated on its own
+    // (the demo meets some; tests ask for them).
+    int severalItems = 6;
 };
 
 inline constexpr long long ratingWindowSeconds = 15LL * 86400;

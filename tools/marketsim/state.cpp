@@ -75,6 +75,15 @@ bool Shop::expired(const Order& o) const {
 
 RatingOutcome Shop::rate(std::string_view number, std::string result, std::string comment,
                          std::string through) {
+    std::size_t count = 1;
+    if (const auto o = order(number))
+        count = o->items.size();
+    return rateItems(number, std::vector<std::pair<std::string, std::string>>(count, {result, comment}),
+                     std::move(through));
+}
+
+RatingOutcome Shop::rateItems(std::string_view number, std::vector<std::pair<std::string, std::string>> items,
+                              std::string through) {
     std::time_t now = std::time(nullptr);
     std::lock_guard lock(mutex_);
     for (auto& o : orders_) {
@@ -84,9 +93,15 @@ RatingOutcome Shop::rate(std::string_view number, std::string result, std::strin
             return RatingOutcome::alreadyRated;
         if (now - (resetTime_ - static_cast<std::time_t>(o.offsetSeconds)) > ratingWindowSeconds)
             return RatingOutcome::windowExpired;
+        if (items.size() != o.items.size() || items.empty())
+            return RatingOutcome::incomplete;
         o.rated = true;
-        o.ratingResult = std::move(result);
-        o.ratingComment = std::move(comment);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            o.items[i].ratingResult = items[i].first;
+            o.items[i].ratingComment = items[i].second;
+        }
+        o.ratingResult = items[0].first;
+        o.ratingComment = items[0].second;
         o.ratedAt = formatMarketTime(now);
         o.ratedThrough = std::move(through);
         return RatingOutcome::success;
@@ -187,6 +202,7 @@ constexpr std::pair<FaultKind, const char*> faultNames[] = {
     {FaultKind::httpRedirect, "httpRedirect"},
     {FaultKind::verify, "verify"},
     {FaultKind::unfamiliarForm, "unfamiliarForm"},
+    {FaultKind::lateAnswer, "lateAnswer"},
 };
 } // namespace
 

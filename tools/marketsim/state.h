@@ -34,6 +34,9 @@ public:
     // Rates the order, recording result, comment, time and route when it succeeds.
     RatingOutcome rate(std::string_view number, std::string result = "good", std::string comment = {},
                        std::string through = "form");
+    // Rates an order of several items, one result and comment per item, in the order's item order.
+    RatingOutcome rateItems(std::string_view number, std::vector<std::pair<std::string, std::string>> items,
+                            std::string through = "form");
 
     std::string newSession();
     bool validSession(std::string_view token) const;
@@ -89,6 +92,8 @@ private:
 
 // verify: from then on every page of the signed-in hosts answers the human-check interstitial until
 // its button is pressed.
+// lateAnswer: the request takes effect at once (a rating is recorded), but its answer is held for ms
+// milliseconds, as a marketplace that is slow to show the result page.
 // unfamiliarForm: the rating page comes as a redesigned form whose fields and choices bear names the
 // program has never seen.
 enum class FaultKind {
@@ -102,7 +107,8 @@ enum class FaultKind {
     expire,
     httpRedirect,
     verify,
-    unfamiliarForm
+    unfamiliarForm,
+    lateAnswer
 };
 std::optional<FaultKind> faultKindFromName(std::string_view name);
 const char* faultKindName(FaultKind kind);
