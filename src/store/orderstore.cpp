@@ -259,6 +259,8 @@ bool OrderStore::openFile() {
     if (rc != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(db_, 2000);
+    // Pages are read at start and rarely again: a small cache (256 KiB, not 2 MiB) is enough.
+    sqlite3_exec(db_, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
     return true;
 }
 
