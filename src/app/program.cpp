@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "app/desktopwatch.h"
 #include "app/engineflags.h"
+#include "app/heaptrimmer.h"
 #include "app/programflow.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
@@ -24,6 +25,8 @@ int runProgram(int argc, char* argv[]) {
         return line.exitStatus();
     }
 
+    // Before the engine's threads: they allocate from then on.
+    HeapTrimmer::setUpAllocator();
     appendOwnEngineFlags();
     // Qt's own options (-platform, -style, engine flags) are not taken from the command line:
     // Qt sees the program's name alone.

@@ -3,6 +3,7 @@
 
 #include "app/desktopwatch.h"
 #include "app/engineflags.h"
+#include "app/heaptrimmer.h"
 #include "app/programsettings.h"
 #include "app/windowplace.h"
 #include "app/wiring.h"
@@ -16,6 +17,7 @@
 #include "shell/keyforwardfilter.h"
 #include "shell/mainwindow.h"
 #include "shell/popuprouter.h"
+#include "shell/popupwindow.h"
 #include "store/storewriter.h"
 
 #include <QApplication>
@@ -36,8 +38,10 @@ std::unique_ptr<QWebEngineProfile> makeBrowserProfile(const QString& folder) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("quelbrin"));
     profile->setPersistentStoragePath(path);
-    // Pages stay in memory, as before: no order page of the seller's is left on disk.
+    // Pages stay in memory, as before: no order page of the seller's is left on disk. The engine
+    // would let that cache grow to 50 MB, all of it in the program's own process.
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setHttpCacheMaximumSize(Session::httpCacheBytes);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     return profile;
 }
@@ -84,11 +88,13 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
         DesktopWatch::Parts{*window_, *flow_, state_, *controls_, window_->bothUnratedList().rows(),
                             window_->buyerRatedList().rows(), keeper_.get()});
     watch_->start(options_.minimized);
+    trimAfterActivity();
     onMainWindowCreated();
 }
 
 Session::~Session() {
     releaseAtExit();
+    trimmer_.reset();
     watch_.reset();
     popups_.reset();
     flow_.reset();
@@ -107,6 +113,20 @@ QString Session::dataFolder() {
 
 void Session::flushStore() {
     store_->flush();
+}
+
+void Session::trimAfterActivity() {
+    // Pages loaded, popups closed and the lists' changes are what frees heap in bulk.
+    trimmer_ = std::make_unique<HeapTrimmer>();
+    HeapTrimmer* trimmer = trimmer_.get();
+    connect(&window_->mainBrowser(), &Browser::pageLoaded, trimmer, &HeapTrimmer::nudge);
+    connect(popups_.get(), &PopupRouter::popupOpened, trimmer, [trimmer](PopupWindow* popup) {
+        connect(&popup->browser(), &Browser::pageLoaded, trimmer, &HeapTrimmer::nudge);
+        connect(popup, &QObject::destroyed, trimmer, &HeapTrimmer::nudge);
+    });
+    trimmer->watch(window_->bothUnratedList().model());
+    trimmer->watch(window_->buyerRatedList().model());
+    trimmer->nudge();
 }
 
 void Session::onMainWindowCreated() {

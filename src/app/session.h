@@ -20,6 +20,7 @@ namespace quelbrin {
 class CookieBridge;
 class DesktopWatch;
 class FlowHandlers;
+class HeapTrimmer;
 class ListRecorder;
 class OrderKeeper;
 class StoreWriter;
@@ -46,6 +47,8 @@ public:
     // Creates the record and the lock record, registers the clean-up for the end of the program,
     // opens the main window and runs its created event.
     explicit Session(const FlowFactory& makeFlow, const StartOptions& options = {});
+    // The most the browser profile's in-memory page cache holds.
+    static constexpr int httpCacheBytes = 8 * 1024 * 1024;
     ~Session() override;
 
     AppState& state() { return state_; }
@@ -53,6 +56,7 @@ public:
     MainWindow& mainWindow() const { return *window_; }
     PopupRouter& popups() const { return *popups_; }
     DesktopWatch& desktopWatch() const { return *watch_; }
+    HeapTrimmer& heapTrimmer() const { return *trimmer_; }
     bool released() const { return released_; }
     // Returns once every change to the lists so far is in the store.
     void flushStore();
@@ -64,6 +68,9 @@ public:
     void releaseAtExit();
 
 private:
+    // Freed heap goes back to the system a few seconds after the last page, popup or list change.
+    void trimAfterActivity();
+
     AppState state_;
     StartOptions options_;
     bool released_ = false;
@@ -78,6 +85,7 @@ private:
     std::unique_ptr<FlowHandlers> flow_;
     std::unique_ptr<PopupRouter> popups_;
     std::unique_ptr<DesktopWatch> watch_;
+    std::unique_ptr<HeapTrimmer> trimmer_;
 };
 
 // The whole program: command line, engine flags, application object, session, message loop.

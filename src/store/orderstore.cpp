@@ -354,6 +354,8 @@ int OrderStore::openFile() {
         return rc;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 2000);
+    // Pages are read at start and rarely again: a small cache (256 KiB, not 2 MiB) is enough.
+    sqlite3_exec(db_, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
     return SQLITE_OK;
 }
 

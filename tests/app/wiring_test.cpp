@@ -2,6 +2,7 @@
 // Start-up as the seller meets it, and the table that binds each control event to its handler.
 #include "../support/userfolders.h"
 #include "app/engineflags.h"
+#include "app/heaptrimmer.h"
 #include "app/session.h"
 #include "browser/browser.h"
 #include "orders/orderlistview.h"
@@ -22,6 +23,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 using namespace quelbrin;
 
@@ -57,6 +60,23 @@ private Q_SLOTS:
         QVERIFY(state.lockRecord != nullptr);
         QCOMPARE(state.bothUnratedPending + state.buyerRatedPending + state.lastPageReached, 0);
         QVERIFY(state.popupAddress.empty() && state.sellerNick.empty() && state.avatarImage.empty());
+    }
+
+    void theProfileKeepsPagesInMemoryWithinItsCap() {
+        const QWebEngineProfile* profile = session_->mainWindow().mainBrowser().page()->profile();
+        QCOMPARE(profile->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
+        QCOMPARE(profile->httpCacheMaximumSize(), Session::httpCacheBytes);
+        QVERIFY(!profile->isOffTheRecord());
+    }
+
+    void freedHeapIsGivenBackOnceTheWindowIsQuiet() {
+        const HeapTrimmer& trimmer = session_->heapTrimmer();
+        // Once after the start, however many pages the start loaded.
+        QTRY_VERIFY_WITH_TIMEOUT(trimmer.trims() >= 1, 20000);
+        const int before = trimmer.trims();
+        // Then after each change of a list: a run's rows.
+        session_->mainWindow().bothUnratedList().rows().insertOrder(0, "2201234567890");
+        QTRY_VERIFY_WITH_TIMEOUT(trimmer.trims() > before, 20000);
     }
 
     void buttonsIgnoreClicksAtStart() {
