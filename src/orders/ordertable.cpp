@@ -86,10 +86,6 @@ int OrderRowTable::insertOrder(int position, const std::string& orderNumber) {
     OrderRow row;
     row.orderNumber = orderNumber;
     rows_.insert(rows_.begin() + position, std::move(row));
-    // The selection stays on its row, as in a list control.
-    if (selected_ >= position) {
-        ++selected_;
-    }
     return position;
 }
 
@@ -98,11 +94,6 @@ void OrderRowTable::deleteRow(int row) {
         return;
     }
     rows_.erase(rows_.begin() + row);
-    if (selected_ == row) {
-        selected_ = -1;
-    } else if (selected_ > row) {
-        --selected_;
-    }
 }
 
 void OrderRowTable::setDealTimeUnread(int row, bool unread) {
@@ -187,15 +178,10 @@ void OrderRowTable::reorderRows(const std::vector<int>& order) {
     }
     std::vector<OrderRow> sorted;
     sorted.reserve(rows_.size());
-    int selected = -1;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[i])]));
-        if (order[i] == selected_) {
-            selected = static_cast<int>(i);
-        }
+    for (const int from : order) {
+        sorted.push_back(std::move(rows_[static_cast<std::size_t>(from)]));
     }
     rows_ = std::move(sorted);
-    selected_ = selected;
 }
 
 } // namespace quelbrin

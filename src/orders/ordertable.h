@@ -31,7 +31,8 @@ public:
     int findOrder(std::string_view orderNumber) const override;
     int insertOrder(int position, const std::string& orderNumber) override;
     void deleteRow(int row) override;
-    int selectedRow() const override { return selected_; }
+    // A table has no selection: the list widget keeps it.
+    int selectedRow() const override { return -1; }
     void setDealTimeUnread(int row, bool unread) override;
     bool dealTimeUnread(int row) const override;
     void setRatingSkipped(int row, bool skipped) override;
@@ -49,12 +50,10 @@ public:
     // Whether order names every row exactly once.
     bool isOrderOfRows(const std::vector<int>& order) const;
 
-    void setSelectedRow(int row) { selected_ = row; }
     const std::vector<OrderRow>& rows() const { return rows_; }
 
 private:
     std::vector<OrderRow> rows_;
-    int selected_ = -1;
 };
 
 } // namespace quelbrin

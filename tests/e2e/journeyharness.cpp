@@ -233,4 +233,33 @@ std::vector<std::string> column(const OrderRows& rows, int column) {
     return texts;
 }
 
+int signInAndCollectBothUnrated(MainWindow& window, const QString& login, const QString& password) {
+    Browser& browser = window.mainBrowser();
+    const auto script = [&browser](const QString& text) {
+        QVariant answer;
+        bool done = false;
+        browser.page()->runJavaScript(text, [&](const QVariant& value) {
+            answer = value;
+            done = true;
+        });
+        (void)QTest::qWaitFor([&] { return done; }, 10000);
+        return answer;
+    };
+    if (!QTest::qWaitFor(
+            [&] {
+                return browser.url().host() == QStringLiteral("login.market.test") &&
+                       script(QStringLiteral("!!document.getElementById('login-form')")).toBool();
+            },
+            30000))
+        return 3;
+    script(QStringLiteral("document.getElementById('TPL_username').value = '%1';"
+                          "document.getElementById('TPL_password').value = '%2';"
+                          "document.getElementById('login-form').submit(); true;")
+               .arg(login, password));
+    if (!QTest::qWaitFor([&] { return window.bothUnratedButton().isEnabled(); }, 30000))
+        return 4;
+    QTest::mouseClick(&window.bothUnratedButton(), Qt::LeftButton);
+    return 0;
+}
+
 } // namespace quelbrin::test

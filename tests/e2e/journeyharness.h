@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace quelbrin {
 
+class MainWindow;
 class OrderListView;
 class OrderRows;
 
@@ -81,6 +82,9 @@ private:
 };
 
 std::vector<std::string> column(const OrderRows& rows, int column);
+// In a program of the test's own process: signs in through the sign-in page's form and presses
+// 取双方未评价订单. 0 when the run started; 3 when no sign-in form came, 4 when no identity did.
+int signInAndCollectBothUnrated(MainWindow& window, const QString& login, const QString& password);
 // The status a run shows when it got every page and every deal time there is.
 std::string completeStatus(const std::vector<OrderState>& orders);
 

@@ -35,31 +35,8 @@ int runProgramAndRate(const QString& login, const QString& password, const QStri
     Session session(makeProgramFlow);
     MainWindow& window = session.mainWindow();
     window.show();
-    Browser& browser = window.mainBrowser();
-    const auto script = [&browser](const QString& text) {
-        QVariant answer;
-        bool done = false;
-        browser.page()->runJavaScript(text, [&](const QVariant& value) {
-            answer = value;
-            done = true;
-        });
-        (void)QTest::qWaitFor([&] { return done; }, 10000);
-        return answer;
-    };
-    if (!QTest::qWaitFor(
-            [&] {
-                return browser.url().host() == QStringLiteral("login.market.test") &&
-                       script(QStringLiteral("!!document.getElementById('login-form')")).toBool();
-            },
-            30000))
-        return 3;
-    script(QStringLiteral("document.getElementById('TPL_username').value = '%1';"
-                          "document.getElementById('TPL_password').value = '%2';"
-                          "document.getElementById('login-form').submit(); true;")
-               .arg(login, password));
-    if (!QTest::qWaitFor([&] { return window.bothUnratedButton().isEnabled(); }, 30000))
-        return 4;
-    QTest::mouseClick(&window.bothUnratedButton(), Qt::LeftButton);
+    if (const int failed = signInAndCollectBothUnrated(window, login, password))
+        return failed;
     OrderListView& list = window.bothUnratedList();
     for (const QString& order : orders) {
         const int row = list.rows().findOrder(order.toStdString());

@@ -205,6 +205,16 @@ private:
     }
 };
 
+// A list with a selection, as the list widget has one: it stays on its order whatever moves.
+class SelectableRows : public OrderRowTable {
+public:
+    int selectedRow() const override { return selected_.empty() ? -1 : findOrder(selected_); }
+    void setSelectedRow(int row) { selected_ = cellText(row, orderNumberColumn); }
+
+private:
+    std::string selected_;
+};
+
 // The whole flow over fakes, with the clock standing at a fixed moment.
 struct Rig {
     FakePump pump;
@@ -212,8 +222,8 @@ struct Rig {
     FakeControls controls;
     FakePages pages;
     FlowState state;
-    OrderRowTable bothList;
-    OrderRowTable buyerList;
+    SelectableRows bothList;
+    SelectableRows buyerList;
     DateTime now = makeDateTime(2024, 5, 20, 12, 0, 0);
     ListRecorder* recorder = nullptr;
     PageFlow flow{FlowContext{browser, controls, pump, pages, state, [this] { return now; }, recorder},

@@ -108,17 +108,6 @@ TEST(OrderRowTable, DeleteShiftsRowsUp) {
     EXPECT_EQ(orderNumbers(table), (std::vector<std::string>{"a", "c"}));
 }
 
-TEST(OrderRowTable, SelectionStaysOnItsRow) {
-    OrderRowTable table = tableOf({"a", "b", "c"});
-    table.setSelectedRow(1);
-    table.insertOrder(0, "z");
-    EXPECT_EQ(table.selectedRow(), 2);
-    table.deleteRow(0);
-    EXPECT_EQ(table.selectedRow(), 1);
-    table.deleteRow(1);
-    EXPECT_EQ(table.selectedRow(), -1);
-}
-
 TEST(OrderRowTable, SortIsStableAndCarriesCellsAndValues) {
     OrderRowTable table = tableOf({"a", "b", "c", "d", "e"});
     const std::vector<std::int32_t> values{3, 1, 2, 1, 3};
@@ -126,12 +115,10 @@ TEST(OrderRowTable, SortIsStableAndCarriesCellsAndValues) {
         table.setRowValue(i, values[static_cast<std::size_t>(i)]);
         table.setCellText(i, buyerAccountColumn, "buyer-" + table.cellText(i, orderNumberColumn));
     }
-    table.setSelectedRow(2);
     table.sortRows([](std::int32_t x, std::int32_t y) { return x - y; });
     EXPECT_EQ(orderNumbers(table), (std::vector<std::string>{"b", "d", "c", "a", "e"}));
     EXPECT_EQ(table.cellText(0, buyerAccountColumn), "buyer-b");
     EXPECT_EQ(table.rows()[4].rowValue, 3);
-    EXPECT_EQ(table.selectedRow(), 2);
 }
 
 TEST(OrderRowTable, DaysLeftFigureLivesAndDiesWithItsText) {
@@ -151,7 +138,6 @@ struct ReorderCase {
     const char* name;
     std::vector<int> order;
     std::vector<std::string> expected;
-    int selectedAfter;
 };
 
 class ReorderRowsCases : public testing::TestWithParam<ReorderCase> {};
@@ -159,10 +145,8 @@ class ReorderRowsCases : public testing::TestWithParam<ReorderCase> {};
 TEST_P(ReorderRowsCases, TakesOnlyAnOrderOfEveryRow) {
     OrderRowTable table = tableOf({"a", "b", "c"});
     table.setDaysLeft(1, "2.0天", 2.0);
-    table.setSelectedRow(1);
     table.reorderRows(GetParam().order);
     EXPECT_EQ(orderNumbers(table), GetParam().expected);
-    EXPECT_EQ(table.selectedRow(), GetParam().selectedAfter);
     EXPECT_EQ(table.daysLeft(table.findOrder("b")), std::optional<double>(2.0));
 }
 
@@ -171,12 +155,12 @@ std::string reorderCaseName(const testing::TestParamInfo<ReorderCase>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReorderRowsCases,
-                         testing::Values(ReorderCase{"reversed", {2, 1, 0}, {"c", "b", "a"}, 1},
-                                         ReorderCase{"rotated", {1, 2, 0}, {"b", "c", "a"}, 0},
-                                         ReorderCase{"tooShort", {1, 0}, {"a", "b", "c"}, 1},
-                                         ReorderCase{"repeated", {0, 0, 1}, {"a", "b", "c"}, 1},
-                                         ReorderCase{"outOfRange", {0, 1, 3}, {"a", "b", "c"}, 1},
-                                         ReorderCase{"negative", {-1, 1, 2}, {"a", "b", "c"}, 1}),
+                         testing::Values(ReorderCase{"reversed", {2, 1, 0}, {"c", "b", "a"}},
+                                         ReorderCase{"rotated", {1, 2, 0}, {"b", "c", "a"}},
+                                         ReorderCase{"tooShort", {1, 0}, {"a", "b", "c"}},
+                                         ReorderCase{"repeated", {0, 0, 1}, {"a", "b", "c"}},
+                                         ReorderCase{"outOfRange", {0, 1, 3}, {"a", "b", "c"}},
+                                         ReorderCase{"negative", {-1, 1, 2}, {"a", "b", "c"}}),
                          reorderCaseName);
 
 TEST(OrderRowTable, SortedOrderIsWhatSortRowsApplies) {
