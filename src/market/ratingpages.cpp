@@ -125,11 +125,12 @@ RatingPageAnswer answer(RatingPageAnswer::Kind kind, std::string title = {}) {
     return {kind, std::move(title)};
 }
 
-} // namespace
-
-RatingPageAnswer classifyRatingPage(std::string_view address, std::string_view html, bool loaded) {
+// Where both readings agree: the address alone names the sign-in host and the check, a load that
+// failed shows nothing, and the success title is the marketplace's word wherever it sends the seller.
+// Otherwise none, with title read from the page.
+std::optional<RatingPageAnswer> plainAnswer(std::string_view address, std::string_view html, bool loaded,
+                                            std::string& title) {
     using Kind = RatingPageAnswer::Kind;
-    // Where the page came from first: the address alone names the sign-in host and the check.
     switch (barrierOf(address, {})) {
     case Barrier::signIn:
         return answer(Kind::signIn);
@@ -140,10 +141,19 @@ RatingPageAnswer classifyRatingPage(std::string_view address, std::string_view h
     }
     if (!loaded)
         return answer(Kind::failed);
-    const std::string title = readPageTitle(html).value_or(std::string());
-    // The success title is the marketplace's word wherever it sends the seller after the form.
+    title = readPageTitle(html).value_or(std::string());
     if (title == ratingSuccessTitle)
         return answer(Kind::success, title);
+    return std::nullopt;
+}
+
+} // namespace
+
+RatingPageAnswer classifyRatingPage(std::string_view address, std::string_view html, bool loaded) {
+    using Kind = RatingPageAnswer::Kind;
+    std::string title;
+    if (std::optional<RatingPageAnswer> plain = plainAnswer(address, html, loaded, title))
+        return *plain;
     const std::optional<std::string> unavailable = elementText(html, unavailableElement);
     if (saysAlreadyRated(title) || (unavailable && saysAlreadyRated(*unavailable)))
         return answer(Kind::alreadyRated, title);
@@ -161,19 +171,9 @@ RatingPageAnswer classifyRatingPage(std::string_view address, std::string_view h
 
 RatingPageAnswer classifySubmitAnswer(std::string_view address, std::string_view html, bool loaded) {
     using Kind = RatingPageAnswer::Kind;
-    switch (barrierOf(address, {})) {
-    case Barrier::signIn:
-        return answer(Kind::signIn);
-    case Barrier::verification:
-        return answer(Kind::verification);
-    case Barrier::none:
-        break;
-    }
-    if (!loaded)
-        return answer(Kind::failed);
-    const std::string title = readPageTitle(html).value_or(std::string());
-    if (title == ratingSuccessTitle)
-        return answer(Kind::success, title);
+    std::string title;
+    if (std::optional<RatingPageAnswer> plain = plainAnswer(address, html, loaded, title))
+        return *plain;
     if (const std::optional<std::string> refusal = refusalOf(html, title))
         return answer(saysAlreadyRated(*refusal) ? Kind::alreadyRated : Kind::refused, *refusal);
     if (!hasCommentBox(html) && barrierOf(address, html) == Barrier::verification)
