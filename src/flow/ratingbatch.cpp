@@ -3,6 +3,7 @@
 
 #include "flow/flowstate.h"
 #include "flow/listrecorder.h"
+#include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/ratingpages.h"
 #include "orders/orderrows.h"
@@ -16,9 +17,6 @@ namespace quelbrin {
 
 namespace {
 
-// The advice the dispatcher gives when it meets these pages outside a run.
-constexpr const char* signInAdvice = "登录已失效，请在浏览器中重新登录";
-constexpr const char* verificationAdvice = "需要安全验证，请在浏览器中完成验证";
 constexpr const char* stoppedText = "已停止";
 constexpr const char* pageFailedText = "评价页面打开失败";
 constexpr const char* refusedText = "评价未被受理";
@@ -208,9 +206,9 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
         const RatingPageAnswer answer = classifyRatingPage(page.address, page.html, page.loaded);
         switch (answer.kind) {
         case RatingPageAnswer::Kind::signIn:
-            return {Outcome::stopped, signInAdvice};
+            return {Outcome::stopped, barrierAdvice(Barrier::signIn)};
         case RatingPageAnswer::Kind::verification:
-            return {Outcome::stopped, verificationAdvice};
+            return {Outcome::stopped, barrierAdvice(Barrier::verification)};
         case RatingPageAnswer::Kind::alreadyRated:
             removeRow(order);
             return {Outcome::ratedElsewhere, {}};
@@ -275,9 +273,9 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
         settle(order, RatingOutcome::refused);
         return Step{Outcome::skipped, answer.title.empty() ? refusedText : answer.title};
     case RatingPageAnswer::Kind::signIn:
-        return Step{Outcome::stopped, signInAdvice, true};
+        return Step{Outcome::stopped, barrierAdvice(Barrier::signIn), true};
     case RatingPageAnswer::Kind::verification:
-        return Step{Outcome::stopped, verificationAdvice, true};
+        return Step{Outcome::stopped, barrierAdvice(Barrier::verification), true};
     case RatingPageAnswer::Kind::failed:
     case RatingPageAnswer::Kind::form:
     case RatingPageAnswer::Kind::unknown:
