@@ -83,7 +83,11 @@ void StatusStrip::placeRightEnd() {
 void StatusStrip::setPartText(int part, const QString& text) {
     if (part < 0 || part >= static_cast<int>(parts_.size()))
         return;
-    parts_[static_cast<std::size_t>(part)]->setText(text);
+    QLabel* label = parts_[static_cast<std::size_t>(part)];
+    label->setText(text);
+    // A long message runs under the counts and the progress bar; the pointer reads it whole.
+    if (label == parts_[1])
+        label->setToolTip(text.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
 }
 
 QString StatusStrip::partText(int part) const {

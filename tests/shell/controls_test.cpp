@@ -123,6 +123,20 @@ private Q_SLOTS:
         QCOMPARE(window_->statusBar().partText(1), QStringLiteral("完"));
     }
 
+    void aLongMessageReadsWholeUnderThePointer() {
+        const QString text =
+            QStringLiteral("订单存档正被另一个程序使用，本次取到的订单只留在内存中；"
+                           "已载入上次的订单：双方未评价7单（12-13 22:48获取），<b>对方</b>已评价0单");
+        controls_->setStatusText(1, text.toStdString());
+        QLabel* message = window_->statusBar().part(1);
+        QVERIFY(message->toolTip().contains(text.toHtmlEscaped()));
+        // Marketplace words in it stay words.
+        QVERIFY(!message->toolTip().contains(QStringLiteral("<b>")));
+        controls_->setStatusText(1, "");
+        QVERIFY(message->toolTip().isEmpty());
+        QVERIFY(window_->statusBar().part(0)->toolTip().isEmpty());
+    }
+
     void progressShowsKOfNAtTheRightEndOfTheMessagePart() {
         StatusStrip& bar = window_->statusBar();
         QProgressBar* progress = bar.progressBar();
