@@ -5,10 +5,10 @@
 #include "app/engineflags.h"
 #include "app/heaptrimmer.h"
 #include "app/programsettings.h"
+#include "app/shopdesk.h"
 #include "app/windowplace.h"
 #include "app/wiring.h"
 #include "browser/browser.h"
-#include "browser/cookiebridge.h"
 #include "flow/handlers.h"
 #include "flow/orderkeeper.h"
 #include "market/addresses.h"
@@ -22,31 +22,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QWebEngineProfile>
 #include <ctime>
 
 namespace quelbrin {
-
-namespace {
-
-std::unique_ptr<QWebEngineProfile> makeBrowserProfile(const QString& folder) {
-    const QString path = folder + QStringLiteral("/browser");
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("quelbrin"));
-    profile->setPersistentStoragePath(path);
-    // Pages stay in memory, as before: no order page of the seller's is left on disk. The engine
-    // would let that cache grow to 50 MB, all of it in the program's own process.
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setHttpCacheMaximumSize(Session::httpCacheBytes);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    return profile;
-}
-
-} // namespace
 
 Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : options_(options) {
     state_.lockRecord = std::make_unique<std::recursive_mutex>();
@@ -65,22 +45,28 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
                 Qt::QueuedConnection);
         });
 
-    // A profile on disk, as a browser keeps one: cookies the marketplace asks to keep survive a
-    // restart, session cookies end with the program.
-    profile_ = makeBrowserProfile(dataFolder());
-    // Before the first page, so requests outside the browser carry every cookie it gets.
-    cookieBridge_ = std::make_unique<CookieBridge>(profile_.get());
-    window_ = std::make_unique<MainWindow>(profile_.get(), startAddress());
+    // A profile on disk per shop, as a browser keeps one: cookies the marketplace asks to keep
+    // survive a restart, session cookies end with the program.
+    shops_ = std::make_unique<ShopDesk>(dataFolder());
+    window_ = std::make_unique<MainWindow>(shops_->shownProfile(), startAddress());
     controls_ = std::make_unique<WindowControls>(*window_);
     browserPort_ = std::make_unique<MainBrowserPort>(window_->mainBrowser(), state_);
-    keeper_ = std::make_unique<OrderKeeper>(OrderKeeper::Parts{
-        state_, *controls_, window_->bothUnratedList().rows(), window_->buyerRatedList().rows(), *store_});
+    OrderKeeper::Parts keeping{state_, *controls_, window_->bothUnratedList().rows(),
+                               window_->buyerRatedList().rows(), *store_};
+    keeping.identityTaken = [this] { shops_->identityTaken(); };
+    keeper_ = std::make_unique<OrderKeeper>(std::move(keeping));
     flow_ = makeFlow(ShellParts{state_, *browserPort_, *controls_, pump_, window_->bothUnratedList().rows(),
                                 window_->buyerRatedList().rows(), keeper_.get()});
     // Before any sign-in: what the last seller had is shown while the first page loads.
-    keeper_->restoreLastSeller();
-    popups_ =
-        std::make_unique<PopupRouter>(window_->mainBrowser(), profile_.get(), state_.popupAddress, pump_);
+    if (!shops_->shownSeller().empty())
+        keeper_->restoreSeller(shops_->shownSeller());
+    else if (shops_->shops().shops().size() == 1)
+        keeper_->restoreLastSeller(); // a first start over a single-shop install
+    else
+        keeper_->restoreSeller({});
+    popups_ = std::make_unique<PopupRouter>(window_->mainBrowser(), shops_->shownProfile(),
+                                            state_.popupAddress, pump_);
+    shops_->connectTo({state_, *window_, *controls_, *keeper_, *popups_});
     wireMainWindow(*window_, *flow_, *popups_);
     restoreWindowPlace(ProgramSettings(), *window_,
                        {&window_->bothUnratedList(), &window_->buyerRatedList()});
@@ -100,7 +86,8 @@ Session::~Session() {
     flow_.reset();
     keeper_.reset();
     window_.reset();
-    cookieBridge_.reset();
+    // After the pages of its profiles.
+    shops_.reset();
     // Writes what is still queued before the program ends.
     store_.reset();
 }

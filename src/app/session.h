@@ -13,11 +13,8 @@
 #include <functional>
 #include <memory>
 
-class QWebEngineProfile;
-
 namespace quelbrin {
 
-class CookieBridge;
 class DesktopWatch;
 class FlowHandlers;
 class HeapTrimmer;
@@ -27,6 +24,7 @@ class StoreWriter;
 class MainWindow;
 class OrderRows;
 class PopupRouter;
+class ShopDesk;
 
 // What the page flow is built over.
 struct ShellParts {
@@ -57,6 +55,7 @@ public:
     PopupRouter& popups() const { return *popups_; }
     DesktopWatch& desktopWatch() const { return *watch_; }
     HeapTrimmer& heapTrimmer() const { return *trimmer_; }
+    ShopDesk& shops() const { return *shops_; }
     bool released() const { return released_; }
     // Returns once every change to the lists so far is in the store.
     void flushStore();
@@ -75,8 +74,7 @@ private:
     StartOptions options_;
     bool released_ = false;
     std::unique_ptr<StoreWriter> store_;
-    std::unique_ptr<QWebEngineProfile> profile_;
-    std::unique_ptr<CookieBridge> cookieBridge_;
+    std::unique_ptr<ShopDesk> shops_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<WindowControls> controls_;
     QtEventPump pump_;

@@ -48,13 +48,24 @@ bool isPageKey(const QKeyEvent& key) {
 } // namespace
 
 Browser::Browser(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent) {
-    setPage(new BrowserPage(profile, this));
+    usePage(new BrowserPage(profile, this));
+}
+
+void Browser::useProfile(QWebEngineProfile* profile) {
+    // The old page is the view's child: setPage deletes it, and its renderer goes with it.
+    usePage(new BrowserPage(profile, this));
+    document_.reset();
+    hoveredLink_.clear();
+}
+
+void Browser::usePage(QWebEnginePage* page) {
+    setPage(page);
     setZoomFactor(1.0);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
-    connect(page(), &QWebEnginePage::loadingChanged, this, &Browser::onLoadingChanged);
-    connect(page(), &QWebEnginePage::newWindowRequested, this, &Browser::onNewWindow);
-    connect(page(), &QWebEnginePage::linkHovered, this, [this](const QString& url) { hoveredLink_ = url; });
+    connect(page, &QWebEnginePage::loadingChanged, this, &Browser::onLoadingChanged);
+    connect(page, &QWebEnginePage::newWindowRequested, this, &Browser::onNewWindow);
+    connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { hoveredLink_ = url; });
 }
 
 Browser::~Browser() = default;

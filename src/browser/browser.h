@@ -21,6 +21,9 @@ public:
     // Dialogs suppressed, zoom 100 %; every browser of the program shares the profile's cookies.
     explicit Browser(QWebEngineProfile* profile, QWidget* parent = nullptr);
     ~Browser() override;
+    // Another account's browser: a fresh page of profile replaces the one shown, which is deleted.
+    // Nothing is loaded until the next navigate.
+    void useProfile(QWebEngineProfile* profile);
 
     void navigate(const std::string& address) override;
     bool navigateWithPost(const std::string& address, const Bytes& body,
@@ -54,6 +57,7 @@ Q_SIGNALS:
     bool newWindowRequested();
 
 private:
+    void usePage(QWebEnginePage* page);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onNewWindow(QWebEngineNewWindowRequest& request);
     void raiseNewWindow(const QString& url);

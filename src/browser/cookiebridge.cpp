@@ -29,36 +29,62 @@ JarCookie jarCookieOf(const QNetworkCookie& cookie) {
 
 } // namespace
 
-CookieBridge::CookieBridge(QWebEngineProfile* profile, QObject* parent)
+CookieBridge::CookieBridge(QWebEngineProfile* profile, bool attached, QObject* parent)
     : QObject(parent), store_(profile ? profile->cookieStore() : nullptr) {
     if (!store_)
         return;
     connect(store_, &QWebEngineCookieStore::cookieAdded, this, &CookieBridge::mirrorAdded);
     connect(store_, &QWebEngineCookieStore::cookieRemoved, this, &CookieBridge::mirrorRemoved);
-    CookieJar::instance().setResponseCookieListener([this](const std::vector<ResponseCookie>& cookies) {
+    if (attached)
+        attach();
+}
+
+CookieBridge::~CookieBridge() {
+    detach();
+}
+
+void CookieBridge::attach() {
+    if (!store_ || attached_)
+        return;
+    attached_ = true;
+    CookieJar& jar = CookieJar::instance();
+    jar.clear();
+    for (const auto& [key, cookie] : known_)
+        jar.addCookie(cookie);
+    jar.setResponseCookieListener([this](const std::vector<ResponseCookie>& cookies) {
         // Called on the transfer's thread; the store is only touched on ours.
         QMetaObject::invokeMethod(
             this, [this, cookies] { giveToBrowser(cookies); }, Qt::QueuedConnection);
     });
 }
 
-CookieBridge::~CookieBridge() {
-    if (store_)
-        CookieJar::instance().setResponseCookieListener({});
+void CookieBridge::detach() {
+    if (!attached_)
+        return;
+    attached_ = false;
+    CookieJar::instance().setResponseCookieListener({});
 }
 
 void CookieBridge::mirrorAdded(const QNetworkCookie& cookie) {
-    if (!cookie.domain().isEmpty())
-        CookieJar::instance().addCookie(jarCookieOf(cookie));
+    if (cookie.domain().isEmpty())
+        return;
+    JarCookie jar = jarCookieOf(cookie);
+    known_[Key{jar.domain, jar.path, jar.name}] = jar;
+    if (attached_)
+        CookieJar::instance().addCookie(jar);
 }
 
 void CookieBridge::mirrorRemoved(const QNetworkCookie& cookie) {
-    if (!cookie.domain().isEmpty())
-        CookieJar::instance().removeCookie(jarCookieOf(cookie));
+    if (cookie.domain().isEmpty())
+        return;
+    const JarCookie jar = jarCookieOf(cookie);
+    known_.erase(Key{jar.domain, jar.path, jar.name});
+    if (attached_)
+        CookieJar::instance().removeCookie(jar);
 }
 
 void CookieBridge::giveToBrowser(const std::vector<ResponseCookie>& cookies) {
-    if (!store_)
+    if (!store_ || !attached_)
         return;
     for (const auto& each : cookies) {
         const QUrl origin(QString::fromStdString(each.address));

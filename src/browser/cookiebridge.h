@@ -3,12 +3,17 @@
 // Keeps the requests made outside the browser in the browser's signed-in state: every cookie the
 // engine's store adds or removes goes into the process's cookie jar, and cookies set on the
 // answers to our own requests go back into the engine's store.
+//
+// One bridge per browser profile. Only the shown shop's bridge is attached to the jar; the others
+// keep their profile's cookies to themselves, and hand them all over when they are attached.
 #include "fetch/cookiejar.h"
 
 #include <QNetworkCookie>
 #include <QObject>
 #include <QPointer>
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 class QWebEngineCookieStore;
@@ -19,16 +24,28 @@ namespace quelbrin {
 class CookieBridge : public QObject {
     Q_OBJECT
 public:
-    // Construct before the profile loads its first page, so that no cookie is missed.
-    explicit CookieBridge(QWebEngineProfile* profile, QObject* parent = nullptr);
+    // Construct before the profile loads its first page, so that no cookie is missed. Attached
+    // from the start unless said otherwise.
+    explicit CookieBridge(QWebEngineProfile* profile, bool attached = true, QObject* parent = nullptr);
     ~CookieBridge() override;
 
+    // The jar is emptied and then holds this profile's cookies alone, and cookies that answers set
+    // go to this profile.
+    void attach();
+    // The jar is left to another profile's bridge; this one goes on recording its own cookies.
+    void detach();
+    bool attached() const { return attached_; }
+
 private:
+    using Key = std::tuple<std::string, std::string, std::string>; // domain, path, name
+
     void mirrorAdded(const QNetworkCookie& cookie);
     void mirrorRemoved(const QNetworkCookie& cookie);
     void giveToBrowser(const std::vector<ResponseCookie>& cookies);
 
     QPointer<QWebEngineCookieStore> store_;
+    bool attached_ = false;
+    std::map<Key, JarCookie> known_;
 };
 
 } // namespace quelbrin

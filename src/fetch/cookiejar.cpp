@@ -88,6 +88,10 @@ void CookieJar::removeCookie(const JarCookie& cookie) {
     feed(netscapeCookieLine(expired));
 }
 
+void CookieJar::clear() {
+    feed("ALL");
+}
+
 std::vector<std::string> CookieJar::cookieLines() {
     std::vector<std::string> lines;
     std::lock_guard guard(feedMutex_);

@@ -46,6 +46,8 @@ public:
 
     void addCookie(const JarCookie& cookie);
     void removeCookie(const JarCookie& cookie);
+    // Forgets every cookie: another account's take their place.
+    void clear();
     // Every cookie held, as Netscape lines.
     std::vector<std::string> cookieLines();
 

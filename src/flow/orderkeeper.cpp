@@ -124,10 +124,19 @@ StoredList OrderKeeper::whichList(const OrderRows& list) const {
 }
 
 bool OrderKeeper::restoreLastSeller() {
-    const StoredSeller stored = parts_.writer.ask([](OrderStore& store) {
+    return restore([](OrderStore& store) {
         const std::string seller = store.lastSeller();
         return seller.empty() ? StoredSeller{} : store.load(seller);
     });
+}
+
+bool OrderKeeper::restoreSeller(const std::string& seller) {
+    return restore(
+        [seller](OrderStore& store) { return isSellerId(seller) ? store.load(seller) : StoredSeller{}; });
+}
+
+bool OrderKeeper::restore(const std::function<StoredSeller(OrderStore&)>& load) {
+    const StoredSeller stored = parts_.writer.ask(load);
     std::string status = storeOpeningText(parts_.writer.opened());
     if (!stored.sellerId.empty()) {
         show(stored);
@@ -136,6 +145,29 @@ bool OrderKeeper::restoreLastSeller() {
     if (!status.empty())
         parts_.controls.setStatusText(messagePart, status);
     return !stored.sellerId.empty();
+}
+
+void OrderKeeper::showSeller(const std::string& seller) {
+    if (!isSellerId(seller)) {
+        // A shop not signed in yet has no lists; never another shop's.
+        show(StoredSeller{});
+        return;
+    }
+    show(parts_.writer.ask([seller](OrderStore& store) { return store.load(seller); }));
+}
+
+OpenOrderCounts OrderKeeper::storedCounts(const std::string& seller, DateTime now) {
+    const StoredSeller stored = parts_.writer.ask([seller](OrderStore& store) { return store.load(seller); });
+    std::vector<std::string> dealTimes;
+    for (const StoredListContents* list : {&stored.bothUnrated, &stored.buyerRated})
+        for (const StoredOrder& order : list->orders)
+            dealTimes.push_back(order.dealTimeText);
+    return countOpenDeals(dealTimes, now);
+}
+
+void OrderKeeper::forgetSeller(const std::string& seller) {
+    if (isSellerId(seller))
+        parts_.writer.post([seller](OrderStore& store) { return store.forgetSeller(seller); });
 }
 
 void OrderKeeper::show(const StoredSeller& stored) {
@@ -252,6 +284,8 @@ void OrderKeeper::identityPickedUp() {
         switchAfterRun_ = true;
     else
         takeIdentity();
+    if (parts_.identityTaken)
+        parts_.identityTaken();
 }
 
 void OrderKeeper::takeIdentity() {

@@ -7,6 +7,7 @@
 #include "flow/listrecorder.h"
 #include "flow/ports.h"
 #include "market/markettime.h"
+#include "orders/ordering.h"
 #include "store/orderstore.h"
 
 #include <cstdint>
@@ -37,12 +38,23 @@ public:
         StoreWriter& writer;
         std::function<DateTime()> now = marketNow;
         std::function<std::int64_t()> clock = {}; // seconds since the epoch; the system clock when empty
+        // Told after each identity picked up, with the flow state holding it.
+        std::function<void()> identityTaken = {};
     };
     explicit OrderKeeper(Parts parts);
 
     // At start, before any sign-in: the last seller's lists, and the status that says so (with
     // anything to say about the store itself). False when no seller was stored.
     bool restoreLastSeller();
+    // The same for the given seller; for an empty one only the store's own status.
+    bool restoreSeller(const std::string& seller);
+    // Another shop chosen: its stored lists at once, kept under its seller from now on. A seller
+    // that is not known yet (a shop not signed in) has empty lists.
+    void showSeller(const std::string& seller);
+    // A shop not on screen: its stored orders still open, and those closing within a day.
+    OpenOrderCounts storedCounts(const std::string& seller, DateTime now);
+    // A shop removed from the program: everything kept under its seller goes from the store.
+    void forgetSeller(const std::string& seller);
     // The writer failed a write: said in the status bar the first time only.
     void writeFailed(WriteResult result);
 
@@ -63,6 +75,7 @@ public:
     const std::string& shownSeller() const { return shownSeller_; }
 
 private:
+    bool restore(const std::function<StoredSeller(OrderStore&)>& load);
     StoredList whichList(const OrderRows& list) const;
     std::int64_t clock() const;
     // Replaces both lists with stored's and brings days left, colours, counts and the last-day

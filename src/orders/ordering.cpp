@@ -56,9 +56,17 @@ void refreshDaysLeft(OrderRows& list, DateTime now) {
 }
 
 OpenOrderCounts countOpenOrders(const OrderRows& list, DateTime now) {
+    std::vector<std::string> dealTimes;
+    dealTimes.reserve(static_cast<std::size_t>(list.rowCount()));
+    for (int row = 0; row < list.rowCount(); ++row)
+        dealTimes.push_back(list.cellText(row, dealTimeColumn));
+    return countOpenDeals(dealTimes, now);
+}
+
+OpenOrderCounts countOpenDeals(const std::vector<std::string>& dealTimeTexts, DateTime now) {
     OpenOrderCounts counts;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        const DateTime deal = parseDateTime(list.cellText(row, dealTimeColumn));
+    for (const std::string& text : dealTimeTexts) {
+        const DateTime deal = parseDateTime(text);
         if (compareDateTime(deal, minDateTime) == 0) {
             ++counts.open;
             continue;

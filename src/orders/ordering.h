@@ -2,7 +2,9 @@
 #pragma once
 #include "datetime/datetime.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelbrin {
 
@@ -25,5 +27,7 @@ struct OpenOrderCounts {
 };
 // Counted from each row's deal-time cell at now, with the thresholds of the urgency colours.
 OpenOrderCounts countOpenOrders(const OrderRows& list, DateTime now);
+// The same over deal-time texts, as the store keeps them for a shop not on screen.
+OpenOrderCounts countOpenDeals(const std::vector<std::string>& dealTimeTexts, DateTime now);
 
 } // namespace quelbrin

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/avatarpicture.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QPen>
 
 // The resource lives in a static library, so it has to be registered by hand.
 static void registerShellResources() {
@@ -14,7 +17,35 @@ namespace quelbrin {
 AvatarPicture::AvatarPicture(QWidget* parent) : QWidget(parent) {
     static const bool registered = (registerShellResources(), true);
     Q_UNUSED(registered);
+    // The shops' menu opens from here, by pointer or by keyboard.
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("店铺（单击切换、添加或移除店铺）"));
+    setAccessibleName(QStringLiteral("店铺"));
     showPlaceholder();
+}
+
+void AvatarPicture::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        Q_EMIT clicked();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AvatarPicture::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Menu:
+        event->accept();
+        Q_EMIT clicked();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 AvatarPicture::~AvatarPicture() {
@@ -79,12 +110,16 @@ QImage AvatarPicture::currentImage() const {
 }
 
 void AvatarPicture::paintEvent(QPaintEvent*) {
-    const QImage image = currentImage();
-    if (image.isNull())
-        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), image);
+    const QImage image = currentImage();
+    if (!image.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), image);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().highlight().color(), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
 }
 
 } // namespace quelbrin

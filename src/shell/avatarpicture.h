@@ -30,8 +30,14 @@ public:
     // The picture as painted now (the current frame of an animation); null when empty.
     QImage currentImage() const;
 
+Q_SIGNALS:
+    // A left click, or Space, Enter or the Menu key while it has the focus.
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void clear();

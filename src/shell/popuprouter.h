@@ -23,6 +23,8 @@ public:
 
     // The open popup window, null when there is none.
     PopupWindow* popupWindow() const;
+    // Popups opened from now on belong to another shop's browser profile.
+    void setProfile(QWebEngineProfile* profile) { profile_ = profile; }
 
 public Q_SLOTS:
     // Returns false (the engine's own window is refused). When no popup is open, returns only once

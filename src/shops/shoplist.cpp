@@ -77,6 +77,11 @@ ShopNamed ShopList::name(int number, const std::string& sellerId, const std::str
     return {number, 0};
 }
 
+void ShopList::setPicture(int number, std::string picture) {
+    if (Shop* shop = findMutable(number))
+        shop->picture = std::move(picture);
+}
+
 bool ShopList::remove(int number) {
     const auto it =
         std::find_if(shops_.begin(), shops_.end(), [&](const Shop& s) { return s.number == number; });

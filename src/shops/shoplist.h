@@ -16,6 +16,8 @@ struct Shop {
     std::string nick;
     // The browser profile's folder, relative to the data folder.
     std::string profileFolder;
+    // The seller's picture as the marketplace sent it; empty when none was fetched.
+    std::string picture;
 
     bool operator==(const Shop&) const = default;
 };
@@ -47,6 +49,7 @@ public:
     // Records the identity picked up in a shop. A seller already known under another shop makes
     // the two one: the older shop is kept (its sign-in and settings), shown, and the newer dropped.
     ShopNamed name(int number, const std::string& sellerId, const std::string& nick);
+    void setPicture(int number, std::string picture);
     // False for a shop that does not exist. Removing the shown shop shows the first one left.
     bool remove(int number);
     // False for a shop that does not exist; nothing changes then.

@@ -39,6 +39,7 @@ ShopList readShops(const QSettings& settings, const QString& dataFolder) {
         shop.number = number;
         shop.sellerId = settings.value(shopKey(number, "sellerId")).toString().toStdString();
         shop.nick = settings.value(shopKey(number, "nick")).toString().toStdString();
+        shop.picture = settings.value(shopKey(number, "picture")).toByteArray().toStdString();
         const QString folder = settings.value(shopKey(number, "profileFolder")).toString();
         shop.profileFolder = isPlainRelative(folder) ? folder.toStdString() : ShopList::folderFor(number);
         shops.push_back(std::move(shop));
@@ -62,6 +63,8 @@ void writeShops(QSettings& settings, const ShopList& shops) {
         settings.setValue(shopKey(shop.number, "sellerId"), QString::fromStdString(shop.sellerId));
         settings.setValue(shopKey(shop.number, "nick"), QString::fromStdString(shop.nick));
         settings.setValue(shopKey(shop.number, "profileFolder"), QString::fromStdString(shop.profileFolder));
+        if (!shop.picture.empty())
+            settings.setValue(shopKey(shop.number, "picture"), QByteArray::fromStdString(shop.picture));
     }
     settings.setValue(QStringLiteral("shops/order"), order);
     settings.setValue(QStringLiteral("shops/shown"), shops.shown());

@@ -559,6 +559,31 @@ WriteResult OrderStore::addNoticesGiven(const std::string& seller, const std::ve
     });
 }
 
+WriteResult OrderStore::forgetSeller(const std::string& seller) {
+    if (!isSellerId(seller))
+        return WriteResult::failed;
+    return inTransaction([&] {
+        // Every table kept per seller, so none is missed when one is added.
+        std::vector<std::string> tables;
+        Statement names(db_, "SELECT m.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c"
+                             " WHERE m.type = 'table' AND c.name = 'seller'");
+        while (names.step() == SQLITE_ROW)
+            tables.push_back(names.text(0));
+        for (const std::string& table : tables) {
+            std::string quoted = "\"";
+            for (const char c : table)
+                quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            quoted += '"';
+            const std::string sql = "DELETE FROM " + quoted + " WHERE seller = ?1";
+            Statement remove(db_, sql.c_str());
+            if (const int rc = remove.bind(1, seller).run(); rc != SQLITE_DONE)
+                return rc;
+        }
+        Statement last(db_, "DELETE FROM meta WHERE key = 'last_seller' AND value = ?1");
+        return last.bind(1, seller).run();
+    });
+}
+
 WriteResult OrderStore::setLastSeller(const std::string& seller) {
     if (!isSellerId(seller))
         return WriteResult::failed;

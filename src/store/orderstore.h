@@ -132,6 +132,8 @@ public:
     WriteResult addNoticesGiven(const std::string& seller, const std::vector<std::string>& orders,
                                 std::int64_t now);
     WriteResult setLastSeller(const std::string& seller);
+    // A shop removed from the program: everything kept under its seller goes, and nothing else.
+    WriteResult forgetSeller(const std::string& seller);
     // Written before an order's rating form is submitted: the order is "submitting" from now until
     // settleRating, kept with the time and the seller (the shop).
     WriteResult markSubmitting(const std::string& seller, const std::string& number, std::int64_t now);

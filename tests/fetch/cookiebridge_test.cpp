@@ -89,6 +89,46 @@ private slots:
         QVERIFY2(cookie->second.find("fresh=f1") != std::string::npos, cookie->second.c_str());
         QVERIFY2(cookie->second.find("sid=s3cr3t") != std::string::npos, cookie->second.c_str());
     }
+
+    // Two shops' profiles: our requests carry the shown shop's sign-in alone, never the other's,
+    // and switching back brings the first one's back even though its page is long gone.
+    void onlyTheAttachedProfilesCookiesTravel() {
+        test::LocalServer server([](httplib::Server& s) {
+            s.Get("/signin", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_header("Set-Cookie", "sid=" + req.get_param_value("as") + "; HttpOnly; Path=/");
+                res.set_content("<html><body>signed in</body></html>", "text/html");
+            });
+            s.Get("/check", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_content("cookies:" + req.get_header_value("Cookie"), "text/html");
+            });
+        });
+        QWebEngineProfile first(QStringLiteral("first-shop"));
+        QWebEngineProfile second(QStringLiteral("second-shop"));
+        first.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        second.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        CookieBridge firstBridge(&first);
+        CookieBridge secondBridge(&second, false);
+        const auto signIn = [&](QWebEngineProfile& profile, const char* as) {
+            auto page = std::make_unique<QWebEnginePage>(&profile);
+            QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
+            page->load(QUrl(QString::fromStdString(server.base() + "/signin?as=" + as)));
+            QVERIFY(loaded.wait(30000));
+        };
+
+        signIn(first, "one");
+        QTRY_COMPARE_WITH_TIMEOUT(text(fetchPage(server.base() + "/check")), std::string("cookies:sid=one"),
+                                  10000);
+        firstBridge.detach();
+        secondBridge.attach();
+        QCOMPARE(text(fetchPage(server.base() + "/check")), std::string("cookies:"));
+        signIn(second, "two");
+        QTRY_COMPARE_WITH_TIMEOUT(text(fetchPage(server.base() + "/check")), std::string("cookies:sid=two"),
+                                  10000);
+        secondBridge.detach();
+        firstBridge.attach();
+        QCOMPARE(text(fetchPage(server.base() + "/check")), std::string("cookies:sid=one"));
+        QCOMPARE(text(readPage(server.base() + "/check")), std::string("cookies:sid=one"));
+    }
 };
 
 } // namespace quelbrin

@@ -67,7 +67,7 @@ TEST(ShopList, RemovingTheShownShopShowsTheFirstLeft) {
 TEST(ShopList, ShortcutsReachTheFirstNineInTheirOrder) {
     std::vector<Shop> shops;
     for (int n : {7, 3, 5, 1, 2, 4, 6, 8, 9, 10})
-        shops.push_back({n, "", "", ShopList::folderFor(n)});
+        shops.push_back({n, "", "", ShopList::folderFor(n), ""});
     const ShopList list(shops, 0);
     EXPECT_EQ(list.shown(), 7);
     EXPECT_EQ(list.numberAt(1), 7);
@@ -87,6 +87,7 @@ TEST_F(ShopSettings, WhatIsWrittenIsReadBack) {
     ShopList list;
     list.name(list.add(), "1001", "甲店");
     list.name(list.add(), "2002", "乙店 \"引号\"");
+    list.setPicture(2, std::string("GIF89a\0\x01\xff", 9));
     list.add();
     list.show(2);
     writeShops(settings, list);

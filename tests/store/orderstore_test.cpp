@@ -235,6 +235,34 @@ TEST(OrderStore, TwoSellersInOneFileNeverMix) {
     EXPECT_TRUE(b.noticesGiven.empty());
 }
 
+TEST(OrderStore, ForgettingASellerTakesEverythingOfItsAndNothingOfAnothers) {
+    const TempFolder home;
+    OrderStore store(home / "orders.sqlite3", t0);
+    for (const std::string& seller : {sellerA, sellerB}) {
+        fillSomeOrders(store, seller);
+        ASSERT_EQ(store.completeRun(seller, StoredList::buyerRated, {}, t0 + 1), WriteResult::ok);
+        ASSERT_EQ(store.addNoticesGiven(seller, {"1001"}, t0), WriteResult::ok);
+        ASSERT_EQ(store.markSubmitting(seller, "1002", t0), WriteResult::ok);
+    }
+    // B was the last one signed in; forgetting A leaves that alone.
+    ASSERT_EQ(store.forgetSeller(sellerA), WriteResult::ok);
+    EXPECT_EQ(store.lastSeller(), sellerB);
+    const StoredSeller a = store.load(sellerA);
+    EXPECT_TRUE(a.bothUnrated.orders.empty());
+    EXPECT_EQ(a.buyerRated.lastCompleteRun, 0);
+    EXPECT_TRUE(a.noticesGiven.empty());
+    EXPECT_TRUE(a.unconfirmed.empty());
+    const StoredSeller b = store.load(sellerB);
+    EXPECT_EQ(numbers(b.bothUnrated), (std::vector<std::string>{"1001", "1002"}));
+    EXPECT_NE(b.buyerRated.lastCompleteRun, 0);
+    EXPECT_EQ(b.noticesGiven.size(), 1U);
+    EXPECT_EQ(b.unconfirmed.size(), 1U);
+
+    ASSERT_EQ(store.forgetSeller(sellerB), WriteResult::ok);
+    EXPECT_TRUE(store.lastSeller().empty());
+    EXPECT_EQ(store.forgetSeller("1 OR 1=1"), WriteResult::failed);
+}
+
 TEST(OrderStore, ASellerIdThatIsNotANumberIsRefused) {
     const TempFolder home;
     OrderStore store(home / "orders.sqlite3", t0);

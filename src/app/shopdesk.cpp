@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shopdesk.h"
+
+#include "app/appstate.h"
+#include "app/programsettings.h"
+#include "app/session.h"
+#include "browser/browser.h"
+#include "browser/cookiebridge.h"
+#include "flow/flowcontext.h"
+#include "flow/orderkeeper.h"
+#include "flow/ports.h"
+#include "market/addresses.h"
+#include "market/markettime.h"
+#include "orders/ordering.h"
+#include "orders/orderlistview.h"
+#include "shell/avatarpicture.h"
+#include "shell/mainwindow.h"
+#include "shell/popuprouter.h"
+#include "shops/shopsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QShortcut>
+#include <QTimer>
+#include <QWebEngineProfile>
+
+namespace quelbrin {
+
+namespace {
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString shopTitle(const Shop& shop) {
+    return shop.nick.empty() ? QStringLiteral("新店铺（未登录）") : fromUtf8(shop.nick);
+}
+
+} // namespace
+
+// A shop's browser profile and the bridge that keeps its cookies for requests outside the browser.
+struct ShopDesk::Profile {
+    std::unique_ptr<QWebEngineProfile> profile;
+    std::unique_ptr<CookieBridge> bridge;
+};
+
+ShopDesk::ShopDesk(const QString& dataFolder, QObject* parent)
+    : QObject(parent), dataFolder_(dataFolder), shops_(readShops(ProgramSettings(), dataFolder)) {
+    save();
+    profileOf(shops_.shown());
+    profiles_.at(shops_.shown())->bridge->attach();
+}
+
+ShopDesk::~ShopDesk() = default;
+
+QWebEngineProfile* ShopDesk::profileOf(int number) {
+    if (auto found = profiles_.find(number); found != profiles_.end())
+        return found->second->profile.get();
+    const Shop* shop = shops_.find(number);
+    const QString path =
+        dataFolder_ + QLatin1Char('/') + fromUtf8(shop ? shop->profileFolder : ShopList::folderFor(number));
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The first shop keeps the name the single profile always had.
+    const QString name =
+        number == 1 ? QStringLiteral("quelbrin") : QStringLiteral("quelbrin-shop-%1").arg(number);
+    auto entry = std::make_unique<Profile>();
+    entry->profile = std::make_unique<QWebEngineProfile>(name);
+    QWebEngineProfile* profile = entry->profile.get();
+    profile->setPersistentStoragePath(path);
+    // Pages stay in memory, as before: no order page of the seller's is left on disk. The engine
+    // would let that cache grow to 50 MB, all of it in the program's own process.
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setHttpCacheMaximumSize(Session::httpCacheBytes);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // Before the first page, so that no cookie of the shop's is missed.
+    entry->bridge = std::make_unique<CookieBridge>(profile, false);
+    profiles_.emplace(number, std::move(entry));
+    return profile;
+}
+
+void ShopDesk::forgetProfile(int number) {
+    const auto found = profiles_.find(number);
+    if (found == profiles_.end())
+        return;
+    // The engine lets go of its files once the profile is gone; the folder goes after that.
+    found->second->bridge.reset();
+    found->second->profile.reset();
+    profiles_.erase(found);
+}
+
+std::string ShopDesk::shownSeller() const {
+    const Shop* shop = shops_.find(shops_.shown());
+    return shop ? shop->sellerId : std::string();
+}
+
+void ShopDesk::connectTo(const Parts& parts) {
+    state_ = &parts.state;
+    window_ = &parts.window;
+    controls_ = &parts.controls;
+    keeper_ = &parts.keeper;
+    popups_ = &parts.popups;
+    connect(&window_->avatarPicture(), &AvatarPicture::clicked, this, &ShopDesk::openMenu);
+    for (int position = 1; position <= 9; ++position) {
+        auto* shortcut =
+            new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + position)), window_);
+        connect(shortcut, &QShortcut::activated, this, [this, position] {
+            if (const int number = shops_.numberAt(position); number != 0)
+                showShop(number);
+        });
+    }
+    const Shop* shown = shops_.find(shops_.shown());
+    if (shown && !shown->picture.empty())
+        controls_->setPictureBytes(Bytes(shown->picture.begin(), shown->picture.end()));
+}
+
+bool ShopDesk::refuseWhileBusy() {
+    if (!state_)
+        return true;
+    const char* why = state_->ratingBatch.running ? "正在批量评价，完成或停止后再切换店铺"
+                      : state_->collectionRunning ? "正在获取订单，完成后再切换店铺"
+                      : state_->pickingUpIdentity ? "正在读取店铺身份，请稍候再切换店铺"
+                      : popups_->popupWindow()    ? "请先关闭弹出的窗口，再切换店铺"
+                                                  : nullptr;
+    if (why)
+        controls_->setStatusText(messagePart, why);
+    return why != nullptr;
+}
+
+bool ShopDesk::showShop(int number) {
+    if (number == shops_.shown() || !shops_.find(number) || refuseWhileBusy())
+        return false;
+    shops_.show(number);
+    bringShownOnScreen();
+    save();
+    return true;
+}
+
+bool ShopDesk::addShop() {
+    if (refuseWhileBusy())
+        return false;
+    shops_.add();
+    bringShownOnScreen();
+    save();
+    controls_->setStatusText(messagePart, "请在浏览器中登录要添加的店铺");
+    return true;
+}
+
+bool ShopDesk::removeShop(int number, bool ask) {
+    const Shop* shop = shops_.find(number);
+    if (!shop || (number == shops_.shown() && refuseWhileBusy()))
+        return false;
+    if (ask) {
+        const QString text =
+            QStringLiteral("移除店铺“%1”？\n它的登录信息和保存的订单将被删除，其他店铺不受影响。")
+                .arg(shopTitle(*shop));
+        if (QMessageBox::question(window_, QStringLiteral("移除店铺"), text) != QMessageBox::Yes)
+            return false;
+    }
+    const Shop removed = *shop;
+    const bool wasShown = number == shops_.shown();
+    shops_.remove(number);
+    if (shops_.empty())
+        shops_.add();
+    if (wasShown)
+        bringShownOnScreen();
+    forgetProfile(number);
+    // A seller still held by another shop keeps its rows; only a shop's own go.
+    if (!removed.sellerId.empty() && !shops_.findBySeller(removed.sellerId))
+        keeper_->forgetSeller(removed.sellerId);
+    const QString folder = dataFolder_ + QLatin1Char('/') + fromUtf8(removed.profileFolder);
+    // After the engine has let go of the profile's files.
+    QTimer::singleShot(0, this, [folder] { QDir(folder).removeRecursively(); });
+    save();
+    controls_->setStatusText(
+        messagePart, "已移除店铺“" + (removed.nick.empty() ? std::string("新店铺") : removed.nick) + "”");
+    return true;
+}
+
+void ShopDesk::bringShownOnScreen() {
+    const int number = shops_.shown();
+    const Shop& shop = *shops_.find(number);
+    for (auto& [each, entry] : profiles_)
+        if (each != number)
+            entry->bridge->detach();
+    QWebEngineProfile* profile = profileOf(number);
+    profiles_.at(number)->bridge->attach();
+    Browser& browser = window_->mainBrowser();
+    browser.useProfile(profile);
+    popups_->setProfile(profile);
+    state_->browserObject = browser.automationObject();
+
+    // The shop's identity as last picked up; its page confirms it (or asks for a sign-in).
+    state_->sellerId = shop.sellerId;
+    state_->sellerNick = shop.nick;
+    state_->avatarImage = Bytes(shop.picture.begin(), shop.picture.end());
+    state_->signInLapsed = false;
+    state_->firstLoad = 1;
+    if (state_->avatarImage.empty())
+        window_->avatarPicture().showPlaceholder();
+    else
+        controls_->setPictureBytes(state_->avatarImage);
+    controls_->setWindowCaption(shop.nick.empty() ? std::string("Quelbrin") : shop.nick);
+    const bool known = !shop.sellerId.empty();
+    for (const Button button :
+         {Button::bothUnrated, Button::buyerRated, Button::ratingManager, Button::rateOrders})
+        controls_->setButtonEnabled(button, known);
+    keeper_->showSeller(shop.sellerId);
+    browser.navigate(startAddress());
+    Q_EMIT shopsChanged();
+}
+
+void ShopDesk::identityTaken() {
+    if (!state_)
+        return;
+    const int shownBefore = shops_.shown();
+    const ShopList before = shops_;
+    const ShopNamed named = shops_.name(shownBefore, state_->sellerId, state_->sellerNick);
+    shops_.setPicture(named.number, std::string(state_->avatarImage.begin(), state_->avatarImage.end()));
+    if (const Shop* dropped = before.find(named.dropped)) {
+        // Signed in as a shop already held: the two are one, and the older one's profile stays.
+        if (named.dropped == shownBefore)
+            bringShownOnScreen();
+        forgetProfile(named.dropped);
+        const QString folder = dataFolder_ + QLatin1Char('/') + fromUtf8(dropped->profileFolder);
+        QTimer::singleShot(0, this, [folder] { QDir(folder).removeRecursively(); });
+    }
+    save();
+    Q_EMIT shopsChanged();
+}
+
+std::unique_ptr<QMenu> ShopDesk::makeMenu() {
+    auto menu = std::make_unique<QMenu>(window_);
+    const DateTime now = marketNow();
+    for (const Shop& shop : shops_.shops()) {
+        OpenOrderCounts counts;
+        if (shop.number == shops_.shown()) {
+            const OpenOrderCounts both = countOpenOrders(window_->bothUnratedList().rows(), now);
+            const OpenOrderCounts buyer = countOpenOrders(window_->buyerRatedList().rows(), now);
+            counts = {both.open + buyer.open, both.closingSoon + buyer.closingSoon};
+        } else if (!shop.sellerId.empty()) {
+            counts = keeper_->storedCounts(shop.sellerId, now);
+        }
+        const QString text = shop.sellerId.empty() ? shopTitle(shop)
+                                                   : QStringLiteral("%1（待评%2单，24小时内到期%3单）")
+                                                         .arg(shopTitle(shop))
+                                                         .arg(counts.open)
+                                                         .arg(counts.closingSoon);
+        QAction* action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(shop.number == shops_.shown());
+        const int position = static_cast<int>(&shop - shops_.shops().data()) + 1;
+        if (position <= 9)
+            action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + position)));
+        const QImage picture = QImage::fromData(QByteArray::fromStdString(shop.picture));
+        if (!picture.isNull())
+            action->setIcon(QIcon(QPixmap::fromImage(picture)));
+        const int number = shop.number;
+        connect(action, &QAction::triggered, this, [this, number] { showShop(number); });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("添加店铺…")), &QAction::triggered, this, [this] { addShop(); });
+    const int shown = shops_.shown();
+    connect(menu->addAction(QStringLiteral("移除此店铺…")), &QAction::triggered, this,
+            [this, shown] { removeShop(shown); });
+    return menu;
+}
+
+void ShopDesk::openMenu() {
+    std::unique_ptr<QMenu> menu = makeMenu();
+    const AvatarPicture& avatar = window_->avatarPicture();
+    menu->exec(avatar.mapToGlobal(QPoint(0, avatar.height())));
+}
+
+void ShopDesk::save() {
+    ProgramSettings settings;
+    writeShops(settings, shops_);
+}
+
+} // namespace quelbrin

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The seller's shops on screen: one browser profile each, the one shown in the main browser, and
+// the avatar's menu that switches between them, adds one and removes one. A switch shows the
+// shop's stored lists at once and its own signed-in page; it never touches a run or a batch.
+#include "shops/shoplist.h"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QMenu;
+class QWebEngineProfile;
+
+namespace quelbrin {
+
+struct AppState;
+class ControlsPort;
+class CookieBridge;
+class MainWindow;
+class OrderKeeper;
+class PopupRouter;
+
+class ShopDesk : public QObject {
+    Q_OBJECT
+public:
+    // Reads the shops from the settings and makes the shown one's profile, its cookies in the jar.
+    explicit ShopDesk(const QString& dataFolder, QObject* parent = nullptr);
+    ~ShopDesk() override;
+
+    struct Parts {
+        AppState& state;
+        MainWindow& window;
+        ControlsPort& controls;
+        OrderKeeper& keeper;
+        PopupRouter& popups;
+    };
+    // Once the window and its flow exist: the avatar's menu and Ctrl+1 … Ctrl+9 come alive.
+    void connectTo(const Parts& parts);
+
+    QWebEngineProfile* shownProfile() { return profileOf(shops_.shown()); }
+    const ShopList& shops() const { return shops_; }
+    // The seller id of the shop on screen; empty before its first sign-in.
+    std::string shownSeller() const;
+
+    // False, with a word in the status bar, while the shown shop is busy (a run, a batch, an
+    // identity being picked up, a popup open).
+    bool showShop(int number);
+    bool addShop();
+    // Asks the seller first unless told not to.
+    bool removeShop(int number, bool ask = true);
+    // The menu as the avatar opens it, built afresh.
+    std::unique_ptr<QMenu> makeMenu();
+    void openMenu();
+
+    // The identity in the flow state was picked up in the shown shop.
+    void identityTaken();
+
+Q_SIGNALS:
+    void shopsChanged();
+
+private:
+    struct Profile;
+    QWebEngineProfile* profileOf(int number);
+    void forgetProfile(int number);
+    bool refuseWhileBusy();
+    // The browser, the flow's identity and the lists become those of the shop now shown.
+    void bringShownOnScreen();
+    void save();
+
+    QString dataFolder_;
+    ShopList shops_;
+    std::map<int, std::unique_ptr<Profile>> profiles_;
+    AppState* state_ = nullptr;
+    MainWindow* window_ = nullptr;
+    ControlsPort* controls_ = nullptr;
+    OrderKeeper* keeper_ = nullptr;
+    PopupRouter* popups_ = nullptr;
+};
+
+} // namespace quelbrin
