@@ -20,6 +20,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QKeySequence>
@@ -29,6 +31,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QWebEngineProfile>
+
+#include <algorithm>
 
 namespace quelbrin {
 
@@ -53,8 +57,23 @@ struct ShopDesk::Profile {
 ShopDesk::ShopDesk(const QString& dataFolder, QObject* parent)
     : QObject(parent), dataFolder_(dataFolder), shops_(readShops(ProgramSettings(), dataFolder)) {
     save();
+    removeLeftFolders();
     profileOf(shops_.shown());
     profiles_.at(shops_.shown())->bridge->attach();
+}
+
+void ShopDesk::removeLeftFolders() {
+    // A removed shop whose folder the engine still held when the program ended.
+    QDir folders(dataFolder_ + QStringLiteral("/shops"));
+    for (const QString& name : folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numbered = false;
+        const int number = name.toInt(&numbered);
+        const std::string own = ShopList::folderFor(number);
+        const bool held = std::any_of(shops_.shops().begin(), shops_.shops().end(),
+                                      [&](const Shop& shop) { return shop.profileFolder == own; });
+        if (numbered && number > 0 && !held)
+            QDir(folders.filePath(name)).removeRecursively();
+    }
 }
 
 ShopDesk::~ShopDesk() = default;
@@ -85,14 +104,38 @@ QWebEngineProfile* ShopDesk::profileOf(int number) {
     return profile;
 }
 
-void ShopDesk::forgetProfile(int number) {
+void ShopDesk::forgetProfile(int number, const QString& folder) {
     const auto found = profiles_.find(number);
-    if (found == profiles_.end())
+    std::unique_ptr<Profile> entry;
+    if (found != profiles_.end()) {
+        entry = std::move(found->second);
+        profiles_.erase(found);
+    }
+    const auto removeFolder = [this, folder] { removeFolderOnceFree(folder, 20); };
+    if (!entry) {
+        removeFolder();
         return;
-    // The engine lets go of its files once the profile is gone; the folder goes after that.
-    found->second->bridge.reset();
-    found->second->profile.reset();
-    profiles_.erase(found);
+    }
+    entry->bridge.reset();
+    // After the pages that used it, whose deletion is already queued: the engine wants it so.
+    QWebEngineProfile* profile = entry->profile.release();
+    connect(profile, &QObject::destroyed, this, removeFolder);
+    profile->deleteLater();
+}
+
+void ShopDesk::removeFolderOnceFree(const QString& folder, int triesLeft) {
+    // The engine lets go of a profile's files a little after the profile is gone.
+    if (QDir(folder).removeRecursively() || triesLeft <= 0)
+        return;
+    QTimer::singleShot(250, this, [this, folder, triesLeft] { removeFolderOnceFree(folder, triesLeft - 1); });
+}
+
+QString ShopDesk::ownFolder(const Shop& shop) const {
+    // A shop's profile sits in a folder of the shop's own, but for the one an earlier version made.
+    QString folder = dataFolder_ + QLatin1Char('/') + fromUtf8(shop.profileFolder);
+    if (shop.profileFolder == ShopList::folderFor(shop.number))
+        folder = QFileInfo(folder).path();
+    return folder;
 }
 
 std::string ShopDesk::shownSeller() const {
@@ -139,6 +182,7 @@ bool ShopDesk::showShop(int number) {
     shops_.show(number);
     bringShownOnScreen();
     save();
+    controls_->setStatusText(messagePart, "已切换到店铺“" + shops_.find(number)->nick + "”");
     return true;
 }
 
@@ -170,13 +214,10 @@ bool ShopDesk::removeShop(int number, bool ask) {
         shops_.add();
     if (wasShown)
         bringShownOnScreen();
-    forgetProfile(number);
+    forgetProfile(number, ownFolder(removed));
     // A seller still held by another shop keeps its rows; only a shop's own go.
     if (!removed.sellerId.empty() && !shops_.findBySeller(removed.sellerId))
         keeper_->forgetSeller(removed.sellerId);
-    const QString folder = dataFolder_ + QLatin1Char('/') + fromUtf8(removed.profileFolder);
-    // After the engine has let go of the profile's files.
-    QTimer::singleShot(0, this, [folder] { QDir(folder).removeRecursively(); });
     save();
     controls_->setStatusText(
         messagePart, "已移除店铺“" + (removed.nick.empty() ? std::string("新店铺") : removed.nick) + "”");
@@ -223,16 +264,20 @@ void ShopDesk::identityTaken() {
     const ShopList before = shops_;
     const ShopNamed named = shops_.name(shownBefore, state_->sellerId, state_->sellerNick);
     shops_.setPicture(named.number, std::string(state_->avatarImage.begin(), state_->avatarImage.end()));
-    if (const Shop* dropped = before.find(named.dropped)) {
-        // Signed in as a shop already held: the two are one, and the older one's profile stays.
-        if (named.dropped == shownBefore)
-            bringShownOnScreen();
-        forgetProfile(named.dropped);
-        const QString folder = dataFolder_ + QLatin1Char('/') + fromUtf8(dropped->profileFolder);
-        QTimer::singleShot(0, this, [folder] { QDir(folder).removeRecursively(); });
-    }
     save();
     Q_EMIT shopsChanged();
+    const Shop* dropped = before.find(named.dropped);
+    if (!dropped)
+        return;
+    // Signed in as a shop already held: the two are one, and the older one's profile stays. Not
+    // from inside the page's own load, which a switch of pages would pull away.
+    const QString folder = ownFolder(*dropped);
+    const bool wasShown = named.dropped == shownBefore;
+    QTimer::singleShot(0, this, [this, number = named.dropped, folder, wasShown] {
+        if (wasShown)
+            bringShownOnScreen();
+        forgetProfile(number, folder);
+    });
 }
 
 std::unique_ptr<QMenu> ShopDesk::makeMenu() {
@@ -255,6 +300,12 @@ std::unique_ptr<QMenu> ShopDesk::makeMenu() {
         QAction* action = menu->addAction(text);
         action->setCheckable(true);
         action->setChecked(shop.number == shops_.shown());
+        if (shop.number == shops_.shown()) {
+            // The shop's picture takes the tick's place in most styles.
+            QFont font = action->font();
+            font.setBold(true);
+            action->setFont(font);
+        }
         const int position = static_cast<int>(&shop - shops_.shops().data()) + 1;
         if (position <= 9)
             action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + position)));

@@ -64,11 +64,15 @@ Q_SIGNALS:
 private:
     struct Profile;
     QWebEngineProfile* profileOf(int number);
-    void forgetProfile(int number);
+    // The shop's profile goes, and its folder once the engine has let go of it.
+    void forgetProfile(int number, const QString& folder);
+    void removeFolderOnceFree(const QString& folder, int triesLeft);
     bool refuseWhileBusy();
     // The browser, the flow's identity and the lists become those of the shop now shown.
     void bringShownOnScreen();
     void save();
+    void removeLeftFolders();
+    QString ownFolder(const Shop& shop) const;
 
     QString dataFolder_;
     ShopList shops_;

@@ -52,8 +52,12 @@ Browser::Browser(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(p
 }
 
 void Browser::useProfile(QWebEngineProfile* profile) {
-    // The old page is the view's child: setPage deletes it, and its renderer goes with it.
+    // Not deleted here: this may run inside one of the old page's own signals.
+    QWebEnginePage* old = page();
+    old->setParent(nullptr);
     usePage(new BrowserPage(profile, this));
+    old->deleteLater();
+    retired_.emplace_back(old);
     document_.reset();
     hoveredLink_.clear();
 }
@@ -68,7 +72,11 @@ void Browser::usePage(QWebEnginePage* page) {
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { hoveredLink_ = url; });
 }
 
-Browser::~Browser() = default;
+Browser::~Browser() {
+    // Pages of earlier profiles the event loop has not deleted yet go before their profiles do.
+    for (const QPointer<QWebEnginePage>& page : retired_)
+        delete page.data();
+}
 
 void Browser::navigate(const std::string& address) {
     load(addressUrl(address));

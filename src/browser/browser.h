@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
@@ -21,8 +22,8 @@ public:
     // Dialogs suppressed, zoom 100 %; every browser of the program shares the profile's cookies.
     explicit Browser(QWebEngineProfile* profile, QWidget* parent = nullptr);
     ~Browser() override;
-    // Another account's browser: a fresh page of profile replaces the one shown, which is deleted.
-    // Nothing is loaded until the next navigate.
+    // Another account's browser: a fresh page of profile replaces the one shown, which is deleted
+    // once the event loop runs. Nothing is loaded until the next navigate.
     void useProfile(QWebEngineProfile* profile);
 
     void navigate(const std::string& address) override;
@@ -63,6 +64,7 @@ private:
     void raiseNewWindow(const QString& url);
 
     std::shared_ptr<const PageDocument> document_;
+    std::vector<QPointer<QWebEnginePage>> retired_;
     bool inLoadHandler_ = false;
     QString hoveredLink_;
     QString requestedWindowUrl_;

@@ -38,10 +38,12 @@ JourneyHarness::JourneyHarness(const Scenario& scenario, const std::function<voi
 
 JourneyHarness::~JourneyHarness() = default;
 
-void JourneyHarness::restartSession() {
+void JourneyHarness::restartSession(const std::function<void()>& between) {
     session_.reset();
     // The engine ends the old profile's browser side after the event loop has run.
     QTest::qWait(200);
+    if (between)
+        between();
     session_ = std::make_unique<Session>(makeProgramFlow);
 }
 
@@ -76,8 +78,16 @@ bool JourneyHarness::waitForStatus(const std::string& text, int ms) {
     return QTest::qWaitFor([&] { return statusText() == text; }, ms);
 }
 
+std::string JourneyHarness::dataFolder() const {
+    return Session::dataFolder().toStdString();
+}
+
 bool JourneyHarness::signIn(bool keepSignedIn) {
-    const Credentials credentials = sim_->credentials();
+    return signInAs(1, keepSignedIn);
+}
+
+bool JourneyHarness::signInAs(int account, bool keepSignedIn) {
+    const Credentials credentials = sim_->credentials(account);
     if (!waitForAddressContaining("login.market.test"))
         return false;
     // The form may still be parsing when the load of an earlier page reported.

@@ -41,7 +41,9 @@ public:
     Session& session() { return *session_; }
     // Ends the session as closing the program would, and starts a new one over the same data
     // folder and simulator.
-    void restartSession();
+    void restartSession(const std::function<void()>& between = {});
+    // The data folder the program's store and browser profiles live in.
+    std::string dataFolder() const;
 
     std::string address() const;
     std::string statusText() const;
@@ -53,6 +55,8 @@ public:
 
     // Types the demo credentials into the sign-in form, ticks 保持登录 when asked, and sends it.
     bool signIn(bool keepSignedIn = false);
+    // The same with another of the simulator's accounts (1 is the demo account).
+    bool signInAs(int account, bool keepSignedIn = false);
     // Shows the window, signs in and waits for the collect buttons; what went wrong, or empty.
     QString startSignedIn(bool keepSignedIn = false);
 

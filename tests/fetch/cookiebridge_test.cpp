@@ -8,6 +8,7 @@
 #include "localserver.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -88,6 +89,44 @@ private slots:
         QVERIFY(cookie != seen.back().headers.end());
         QVERIFY2(cookie->second.find("fresh=f1") != std::string::npos, cookie->second.c_str());
         QVERIFY2(cookie->second.find("sid=s3cr3t") != std::string::npos, cookie->second.c_str());
+    }
+
+    // 保持登录: a sign-in the profile kept on disk travels with our requests after a restart, before
+    // any page has set a cookie again.
+    void aKeptSignInTravelsAfterARestart() {
+        test::LocalServer server(signInPages);
+        QTemporaryDir folder;
+        const auto makeProfile = [&] {
+            auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("kept"));
+            profile->setPersistentStoragePath(folder.path());
+            profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+            return profile;
+        };
+        {
+            auto profile = makeProfile();
+            CookieBridge bridge(profile.get());
+            auto page = std::make_unique<QWebEnginePage>(profile.get());
+            QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
+            page->load(QUrl(QString::fromStdString(server.base() + "/signin")));
+            QVERIFY(loaded.wait(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(jarHolds("pref\tp1"), 10000);
+            page.reset();
+        }
+        QTest::qWait(500);
+        CookieJar::instance().clear();
+        auto profile = makeProfile();
+        CookieBridge bridge(profile.get());
+        // The browser itself sends them.
+        QWebEnginePage page(profile.get());
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl(QString::fromStdString(server.base() + "/check")));
+        QVERIFY(loaded.wait(30000));
+        const auto browserSent = server.seen().back().headers.find("Cookie");
+        QVERIFY(browserSent != server.seen().back().headers.end());
+        QVERIFY(browserSent->second.find("pref=p1") != std::string::npos);
+        QTRY_VERIFY_WITH_TIMEOUT(jarHolds("pref\tp1"), 10000);
+        const std::string answer = text(fetchPage(server.base() + "/check"));
+        QVERIFY2(answer.find("pref=p1") != std::string::npos, answer.c_str());
     }
 
     // Two shops' profiles: our requests carry the shown shop's sign-in alone, never the other's,
