@@ -57,6 +57,8 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const std::string& startAddre
     ratingMenuButton_->setGeometry(120, 200, 16, 32);
     ratingMenuButton_->setArrowType(Qt::DownArrow);
     ratingMenuButton_->setPopupMode(QToolButton::InstantPopup);
+    // The arrow says it opens a menu; the style's own indicator would draw a second one.
+    ratingMenuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     ratingMenuButton_->setToolTip(QStringLiteral("评价记录"));
     auto* ratingMenu = new QMenu(ratingMenuButton_);
     ratingRecordAction_ = ratingMenu->addAction(QStringLiteral("评价记录"));

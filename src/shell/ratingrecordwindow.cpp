@@ -197,7 +197,10 @@ bool RatingRecordWindow::exportCsv(const QString& path) const {
 }
 
 void RatingRecordWindow::chooseExportFile() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The documents folder where the desktop has one, the home folder otherwise.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
     const QString suggested = QDir(folder).filePath(
         QStringLiteral("评价记录-%1.csv").arg(QDate::currentDate().toString(u"yyyyMMdd")));
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), suggested,
