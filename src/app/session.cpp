@@ -6,6 +6,7 @@
 #include "app/exclusioncontrol.h"
 #include "app/heaptrimmer.h"
 #include "app/programsettings.h"
+#include "app/storedrecord.h"
 #include "app/windowplace.h"
 #include "app/wiring.h"
 #include "browser/browser.h"
@@ -47,18 +48,6 @@ std::unique_ptr<QWebEngineProfile> makeBrowserProfile(const QString& folder) {
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     return profile;
 }
-
-// The record as the store holds it, read after every change queued before.
-class StoredRecord : public RatingRecordSource {
-public:
-    explicit StoredRecord(StoreWriter& writer) : writer_(writer) {}
-    std::vector<RecordedRating> ratings() override {
-        return writer_.ask([](OrderStore& store) { return store.ratingRecord(); });
-    }
-
-private:
-    StoreWriter& writer_;
-};
 
 } // namespace
 

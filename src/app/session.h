@@ -22,13 +22,13 @@ class DesktopWatch;
 class FlowHandlers;
 class HeapTrimmer;
 class ListRecorder;
+class RatingRecordSource;
+class RatingRecordWindow;
 class OrderKeeper;
 class StoreWriter;
 class MainWindow;
 class OrderRows;
 class PopupRouter;
-class RatingRecordSource;
-class RatingRecordWindow;
 
 // What the page flow is built over.
 struct ShellParts {

@@ -286,6 +286,9 @@ void OrderKeeper::ratingSettled(const std::string& order, RatingOutcome outcome,
 }
 
 void OrderKeeper::ratedByHand(const OrderRows& list, const std::string& order) {
+    // Nothing is kept under an id the store cannot key by; that is no write failure to tell.
+    if (!isSellerId(shownSeller_))
+        return;
     const int row = list.findOrder(order);
     const RatingNote note{parts_.state.sellerNick,
                           row == -1 ? std::string() : list.cellText(row, buyerAccountColumn),
