@@ -95,6 +95,8 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
             collectBoth(false);
     });
     connect(&tray_, &TrayIcon::autoCollectToggled, this, &DesktopWatch::chooseAutoCollect);
+    connect(&tray_, &TrayIcon::ratingRecordRequested, this, &DesktopWatch::showRatingRecord);
+    connect(&parts_.window.ratingRecordAction(), &QAction::triggered, this, &DesktopWatch::showRatingRecord);
     // Without a tray the window is the only place to switch it; with one, both stay in step.
     autoCollectAction_.setText(QStringLiteral("自动获取"));
     autoCollectAction_.setCheckable(true);
@@ -164,6 +166,10 @@ void DesktopWatch::showWindow(const std::string& order) {
         list->scrollTo(index);
         return;
     }
+}
+
+void DesktopWatch::showRatingRecord() {
+    Q_EMIT ratingRecordRequested();
 }
 
 void DesktopWatch::collectBoth(bool scheduled) {

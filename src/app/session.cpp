@@ -3,9 +3,11 @@
 
 #include "app/desktopwatch.h"
 #include "app/engineflags.h"
+#include "app/exclusioncontrol.h"
 #include "app/heaptrimmer.h"
 #include "app/programsettings.h"
 #include "app/shopdesk.h"
+#include "app/storedrecord.h"
 #include "app/windowplace.h"
 #include "app/wiring.h"
 #include "browser/browser.h"
@@ -18,6 +20,7 @@
 #include "shell/mainwindow.h"
 #include "shell/popuprouter.h"
 #include "shell/popupwindow.h"
+#include "shell/ratingrecordwindow.h"
 #include "store/storewriter.h"
 
 #include <QApplication>
@@ -73,6 +76,13 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     watch_ = std::make_unique<DesktopWatch>(
         DesktopWatch::Parts{*window_, *flow_, state_, *controls_, window_->bothUnratedList().rows(),
                             window_->buyerRatedList().rows(), keeper_.get()});
+    new ExclusionControl(*window_, *keeper_); // the window owns it
+    recordSource_ = std::make_unique<StoredRecord>(*store_);
+    connect(watch_.get(), &DesktopWatch::ratingRecordRequested, this, &Session::showRatingRecord);
+    keeper_->setRecordChanged([this] {
+        if (recordWindow_ && recordWindow_->isVisible())
+            recordWindow_->refresh();
+    });
     watch_->start(options_.minimized);
     trimAfterActivity();
     onMainWindowCreated();
@@ -80,6 +90,7 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
 
 Session::~Session() {
     releaseAtExit();
+    recordWindow_.reset();
     trimmer_.reset();
     watch_.reset();
     popups_.reset();
@@ -100,6 +111,16 @@ QString Session::dataFolder() {
 
 void Session::flushStore() {
     store_->flush();
+}
+
+void Session::showRatingRecord() {
+    if (!recordWindow_)
+        recordWindow_ = std::make_unique<RatingRecordWindow>(*recordSource_);
+    else
+        recordWindow_->refresh();
+    recordWindow_->show();
+    recordWindow_->raise();
+    recordWindow_->activateWindow();
 }
 
 void Session::trimAfterActivity() {

@@ -19,6 +19,8 @@ class DesktopWatch;
 class FlowHandlers;
 class HeapTrimmer;
 class ListRecorder;
+class RatingRecordSource;
+class RatingRecordWindow;
 class OrderKeeper;
 class StoreWriter;
 class MainWindow;
@@ -59,6 +61,10 @@ public:
     bool released() const { return released_; }
     // Returns once every change to the lists so far is in the store.
     void flushStore();
+    // Opens 评价记录, or brings it to the front with the record read anew.
+    void showRatingRecord();
+    // Null until it was first opened.
+    RatingRecordWindow* ratingRecordWindow() const { return recordWindow_.get(); }
     // Where the store and the browser profile live: the user's application data folder.
     static QString dataFolder();
 
@@ -84,6 +90,8 @@ private:
     std::unique_ptr<PopupRouter> popups_;
     std::unique_ptr<DesktopWatch> watch_;
     std::unique_ptr<HeapTrimmer> trimmer_;
+    std::unique_ptr<RatingRecordSource> recordSource_;
+    std::unique_ptr<RatingRecordWindow> recordWindow_;
 };
 
 // The whole program: command line, engine flags, application object, session, message loop.

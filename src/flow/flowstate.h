@@ -4,6 +4,7 @@
 #include "market/answers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -71,6 +72,13 @@ struct FlowState {
     std::map<std::string, bool> underLastDay;
     std::set<std::string> lastDayAnnounced;
     RatingBatchState ratingBatch;
+    // The shown seller's orders kept from the last-day guard (不自动评价).
+    OrderNumberSet excluded;
+    // Orders the guard has submitted once, whatever came of it: never tried again by the guard.
+    OrderNumberSet guardTried;
+    // When each order's deal time was read from the marketplace (seconds since the epoch, UTC);
+    // absent when unknown.
+    std::map<std::string, std::int64_t, OrderNumberLess> dealTimeReadAt;
 };
 
 } // namespace quelbrin

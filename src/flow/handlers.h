@@ -11,6 +11,10 @@ namespace quelbrin {
 
 enum class ListId { bothUnrated, buyerRated };
 
+// Who made a rating, as the record of ratings names it: the seller on the page (手动), a batch the
+// seller started (批量), or the last-day guard (临期自动).
+enum class RatedBy { hand, batch, guard };
+
 // Orders to rate, as the window's lists held them when the seller confirmed, in list order.
 struct RatingRequest {
     struct Order {
@@ -20,6 +24,8 @@ struct RatingRequest {
     std::vector<Order> orders;
     RatingResult result = RatingResult::good;
     std::string comment;
+    // The batch's ratings go into the record under this.
+    RatedBy by = RatedBy::batch;
 };
 
 class FlowHandlers {

@@ -39,6 +39,30 @@ std::string listText(const char* name, const StoredListContents& list) {
     return text;
 }
 
+RatingGrade gradeOf(RatingResult result) {
+    switch (result) {
+    case RatingResult::good:
+        return RatingGrade::good;
+    case RatingResult::neutral:
+        return RatingGrade::neutral;
+    case RatingResult::bad:
+        break;
+    }
+    return RatingGrade::bad;
+}
+
+RatingWay wayOf(RatedBy by) {
+    switch (by) {
+    case RatedBy::hand:
+        return RatingWay::hand;
+    case RatedBy::guard:
+        return RatingWay::guard;
+    case RatedBy::batch:
+        break;
+    }
+    return RatingWay::batch;
+}
+
 void clear(OrderRows& list) {
     for (int row = list.rowCount() - 1; row >= 0; --row)
         list.deleteRow(row);
@@ -179,12 +203,20 @@ void OrderKeeper::show(const StoredSeller& stored) {
     state.ratingBatch.unconfirmed.clear();
     for (const auto& [number, submitted] : stored.unconfirmed)
         state.ratingBatch.unconfirmed.insert(number);
+    state.excluded = OrderNumberSet(stored.excluded.begin(), stored.excluded.end());
+    state.guardTried = OrderNumberSet(stored.guardTried.begin(), stored.guardTried.end());
+    state.dealTimeReadAt.clear();
+    for (const StoredListContents* contents : {&stored.bothUnrated, &stored.buyerRated})
+        for (const StoredOrder& order : contents->orders)
+            if (order.dealTimeReadAt)
+                state.dealTimeReadAt[order.number] = *order.dealTimeReadAt;
     for (const StoredList which : {StoredList::bothUnrated, StoredList::buyerRated}) {
         OrderRows& list = which == StoredList::bothUnrated ? parts_.bothUnratedList : parts_.buyerRatedList;
         clear(list);
         fill(list, which == StoredList::bothUnrated ? stored.bothUnrated : stored.buyerRated);
         refreshDaysLeft(list, now);
         markUnconfirmedRows(state, list);
+        markExcludedRows(state, list);
         noteLastDayAtStart(state, list, now);
     }
     parts_.controls.showListSummary(listSummaryText(countOpenOrders(parts_.bothUnratedList, now),
@@ -221,9 +253,11 @@ void OrderKeeper::dealTimeRead(const OrderRows& list, const std::string& order, 
     const DateTime parsed = parseDateTime(text);
     const std::optional<double> value =
         compareDateTime(parsed, minDateTime) == 0 ? std::nullopt : std::optional<double>(parsed.value);
+    const std::int64_t readAt = clock();
+    parts_.state.dealTimeReadAt[order] = readAt;
     parts_.writer.post(
-        [seller = shownSeller_, which = whichList(list), order, text, value](OrderStore& store) {
-            return store.setDealTime(seller, which, order, text, value);
+        [seller = shownSeller_, which = whichList(list), order, text, value, readAt](OrderStore& store) {
+            return store.setDealTime(seller, which, order, text, value, readAt);
         });
 }
 
@@ -256,27 +290,69 @@ void OrderKeeper::runEnded() {
     takeIdentity();
 }
 
-bool OrderKeeper::ratingSubmitting(const std::string& order) {
+bool OrderKeeper::ratingSubmitting(const SubmittedRating& rating) {
     // An identity the store cannot key by keeps nothing at all; this run still never submits twice.
     if (!isSellerId(shownSeller_))
         return true;
+    const RatingNote note{parts_.state.sellerNick, rating.buyer, gradeOf(rating.result), rating.words,
+                          wayOf(rating.by)};
     const WriteResult result =
-        parts_.writer.ask([seller = shownSeller_, order, now = clock()](OrderStore& store) {
-            return store.markSubmitting(seller, order, now);
-        });
-    if (result == WriteResult::ok)
-        return true;
-    writeFailed(result);
-    return false;
+        parts_.writer.ask([seller = shownSeller_, order = rating.order, note, now = clock()](
+                              OrderStore& store) { return store.markSubmitting(seller, order, now, note); });
+    if (result != WriteResult::ok) {
+        writeFailed(result);
+        return false;
+    }
+    recordChanged();
+    return true;
 }
 
-void OrderKeeper::ratingSettled(const std::string& order, RatingOutcome outcome) {
+void OrderKeeper::ratingSettled(const std::string& order, RatingOutcome outcome, const std::string& reason) {
     const RatingSettled how = outcome == RatingOutcome::rated     ? RatingSettled::rated
                               : outcome == RatingOutcome::refused ? RatingSettled::refused
                                                                   : RatingSettled::notTaken;
-    parts_.writer.post([seller = shownSeller_, order, how, now = clock()](OrderStore& store) {
-        return store.settleRating(seller, order, how, now);
+    parts_.writer.post([seller = shownSeller_, order, how, reason, now = clock()](OrderStore& store) {
+        return store.settleRating(seller, order, how, now, reason);
     });
+    recordChanged();
+}
+
+void OrderKeeper::ratedByHand(const OrderRows& list, const std::string& order) {
+    // Nothing is kept under an id the store cannot key by; that is no write failure to tell.
+    if (!isSellerId(shownSeller_))
+        return;
+    const int row = list.findOrder(order);
+    const RatingNote note{parts_.state.sellerNick,
+                          row == -1 ? std::string() : list.cellText(row, buyerAccountColumn),
+                          RatingGrade::unknown,
+                          {},
+                          RatingWay::hand};
+    parts_.writer.post([seller = shownSeller_, order, note, now = clock()](OrderStore& store) {
+        return store.recordHandRating(seller, order, note, now);
+    });
+    recordChanged();
+}
+
+void OrderKeeper::setExcluded(const std::vector<std::string>& orders, bool excluded) {
+    for (const std::string& order : orders) {
+        if (excluded)
+            parts_.state.excluded.insert(order);
+        else
+            parts_.state.excluded.erase(order);
+    }
+    markExcludedRows(parts_.state, parts_.bothUnratedList);
+    markExcludedRows(parts_.state, parts_.buyerRatedList);
+    // Under an id the store cannot key by it holds for this run alone, as the lists do.
+    if (!isSellerId(shownSeller_) || orders.empty())
+        return;
+    parts_.writer.post([seller = shownSeller_, orders, excluded, now = clock()](OrderStore& store) {
+        return store.setExcluded(seller, orders, excluded, now);
+    });
+}
+
+void OrderKeeper::recordChanged() const {
+    if (recordChanged_)
+        recordChanged_();
 }
 
 void OrderKeeper::identityPickedUp() {

@@ -67,8 +67,15 @@ public:
     // An identity picked up during a run takes the lists once the run is over.
     void runEnded() override;
     // Written and waited for, so a kill right after the form is submitted still finds it.
-    bool ratingSubmitting(const std::string& order) override;
-    void ratingSettled(const std::string& order, RatingOutcome outcome) override;
+    bool ratingSubmitting(const SubmittedRating& rating) override;
+    void ratingSettled(const std::string& order, RatingOutcome outcome, const std::string& reason) override;
+    void ratedByHand(const OrderRows& list, const std::string& order) override;
+
+    // 不自动评价 (excluded) or its undo for the orders named, in the flow state, on the rows and in
+    // the store, under the shown seller.
+    void setExcluded(const std::vector<std::string>& orders, bool excluded);
+    // Told after each change to the record of ratings; a read through the writer sees it.
+    void setRecordChanged(std::function<void()> changed) { recordChanged_ = std::move(changed); }
 
     // The seller whose lists are shown, and under whom changes to them are kept; empty before any
     // was.
@@ -83,12 +90,14 @@ private:
     void show(const StoredSeller& stored);
     // The lists and the store's key become those of the identity in the flow state.
     void takeIdentity();
+    void recordChanged() const;
 
     Parts parts_;
     std::string shownSeller_;
     bool failureTold_ = false;
     // The run going on writes under the seller it started for; the switch waits for its end.
     bool switchAfterRun_ = false;
+    std::function<void()> recordChanged_;
 };
 
 } // namespace quelbrin

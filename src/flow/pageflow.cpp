@@ -71,7 +71,7 @@ void PageFlow::settleByRatingPage() {
     const bool rated = answer.kind == RatingPageAnswer::Kind::alreadyRated;
     state.ratingBatch.unconfirmed.erase(*order);
     if (flow_.recorder != nullptr)
-        flow_.recorder->ratingSettled(*order, rated ? RatingOutcome::rated : RatingOutcome::notTaken);
+        flow_.recorder->ratingSettled(*order, rated ? RatingOutcome::rated : RatingOutcome::notTaken, {});
     for (OrderRows* list : {&bothUnratedList_, &buyerRatedList_}) {
         const int row = list->findOrder(*order);
         if (row == -1)
@@ -141,13 +141,16 @@ void PageFlow::showRatingResult() {
                                                                        : nullptr;
         // The row is found again by its order: the list may have been sorted since the double-click.
         if (list != nullptr) {
+            // Into the record while the row still names the buyer.
+            if (flow_.recorder != nullptr)
+                flow_.recorder->ratedByHand(*list, state.ratingSourceOrder);
             list->deleteRow(list->findOrder(state.ratingSourceOrder));
             if (flow_.recorder != nullptr)
                 flow_.recorder->orderRated(*list, state.ratingSourceOrder);
             // Rated by the seller's own hand: whatever became of an earlier submission, it is rated.
             if (state.ratingBatch.unconfirmed.erase(state.ratingSourceOrder) != 0 &&
                 flow_.recorder != nullptr)
-                flow_.recorder->ratingSettled(state.ratingSourceOrder, RatingOutcome::rated);
+                flow_.recorder->ratingSettled(state.ratingSourceOrder, RatingOutcome::rated, {});
         }
     }
     state.ratingSourceList.clear();
@@ -174,6 +177,7 @@ void PageFlow::collect(QueryKind kind) {
         settleUnlisted(list, other);
     else
         markUnconfirmedRows(flow_.state, list);
+    markExcludedRows(flow_.state, list);
     flow_.controls.setButtonEnabled(Button::rateOrders, true);
     showListSummaries(flow_, bothUnratedList_, buyerRatedList_);
 }

@@ -76,6 +76,11 @@ void markUnconfirmedRows(const FlowState& state, OrderRows& list) {
         list.setRatingUnconfirmed(row, unconfirmed.count(list.cellText(row, orderNumberColumn)) != 0);
 }
 
+void markExcludedRows(const FlowState& state, OrderRows& list) {
+    for (int row = 0; row < list.rowCount(); ++row)
+        list.setGuardExcluded(row, state.excluded.count(list.cellText(row, orderNumberColumn)) != 0);
+}
+
 RatingBatch::RatingBatch(FlowContext& flow, OrderRows& bothUnratedList, OrderRows& buyerRatedList)
     : flow_(flow), bothUnratedList_(bothUnratedList), buyerRatedList_(buyerRatedList) {}
 
@@ -88,6 +93,7 @@ void RatingBatch::run(const RatingRequest& request) {
     if (state.sellerId.empty() || state.collectionRunning || state.ratingBatch.running)
         return;
     const BatchMark mark(state.ratingBatch);
+    by_ = request.by;
     state.ratingBatch.rated = 0;
     state.ratingBatch.stopped = false;
 
@@ -237,9 +243,14 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
                                                      const std::string& comment) {
     RatingBatchState& batch = flow_.state.ratingBatch;
     // Kept before the script can press anything: a kill from here on finds the order unconfirmed.
-    if (flow_.recorder != nullptr && !flow_.recorder->ratingSubmitting(order.number))
+    OrderRows& rows = listOf(order.list);
+    const SubmittedRating rating{
+        order.number, rows.cellText(rows.findOrder(order.number), buyerAccountColumn), result, comment, by_};
+    if (flow_.recorder != nullptr && !flow_.recorder->ratingSubmitting(rating))
         return Step{Outcome::stopped, notKeptText};
     batch.unconfirmed.insert(order.number);
+    if (by_ == RatedBy::guard)
+        flow_.state.guardTried.insert(order.number);
     markUnconfirmedRows(flow_.state, listOf(order.list));
 
     const int seenBefore = batch.pagesSeen;
@@ -270,7 +281,7 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
         removeRow(order);
         return Step{Outcome::ratedElsewhere, {}};
     case RatingPageAnswer::Kind::refused:
-        settle(order, RatingOutcome::refused);
+        settle(order, RatingOutcome::refused, answer.title);
         return Step{Outcome::skipped, answer.title.empty() ? refusedText : answer.title};
     case RatingPageAnswer::Kind::signIn:
         return Step{Outcome::stopped, barrierAdvice(Barrier::signIn), true};
@@ -285,11 +296,12 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
     return Step{Outcome::unconfirmed, {}};
 }
 
-void RatingBatch::settle(const RatingRequest::Order& order, RatingOutcome outcome) {
+void RatingBatch::settle(const RatingRequest::Order& order, RatingOutcome outcome,
+                         const std::string& reason) {
     flow_.state.ratingBatch.unconfirmed.erase(order.number);
     markUnconfirmedRows(flow_.state, listOf(order.list));
     if (flow_.recorder != nullptr)
-        flow_.recorder->ratingSettled(order.number, outcome);
+        flow_.recorder->ratingSettled(order.number, outcome, reason);
 }
 
 RatingBatch::Page RatingBatch::openRatingPage(const std::string& number) {

@@ -32,6 +32,8 @@ std::string ratingStatusText(const RatingReport& report);
 
 // Puts the 待确认 mark on exactly the rows of list whose orders are unconfirmed.
 void markUnconfirmedRows(const FlowState& state, OrderRows& list);
+// Puts the 不自动评价 mark on exactly the rows of list whose orders the seller excluded.
+void markExcludedRows(const FlowState& state, OrderRows& list);
 
 class RatingBatch {
 public:
@@ -75,7 +77,7 @@ private:
     // The form script's answer; none when it did not come in time, and then nobody knows whether
     // the form was submitted.
     std::optional<FormFill> fillForm(RatingResult result, const std::string& comment);
-    void settle(const RatingRequest::Order& order, RatingOutcome outcome);
+    void settle(const RatingRequest::Order& order, RatingOutcome outcome, const std::string& reason = {});
     void removeRow(const RatingRequest::Order& order);
     OrderRows& listOf(ListId list);
     void setBusy(bool busy);
@@ -85,6 +87,8 @@ private:
     OrderRows& buyerRatedList_;
     // Rating pages asked for so far; each after the first comes after a pause.
     int pagesOpened_ = 0;
+    // Who the running batch rates for, as the record of ratings keeps it.
+    RatedBy by_ = RatedBy::batch;
 };
 
 } // namespace quelbrin

@@ -44,9 +44,17 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const {
         return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     if (role == Qt::ToolTipRole && skippedMark)
         return tip(ratingSkippedTip);
-    if (role == Qt::ToolTipRole && index.column() == daysLeftColumn && unconfirmed) {
-        const QString days = QString::fromUtf8(shownCellText(table_, index.row(), index.column()));
-        return days.isEmpty() ? tip(ratingUnconfirmedTip) : days + u'\n' + tip(ratingUnconfirmedTip);
+    // The guard's mark sits with the days left, which it goes by, clear of the number cell's marks.
+    const bool excluded = table_.guardExcluded(index.row());
+    if (role == Qt::DecorationRole && index.column() == daysLeftColumn && excluded)
+        return QApplication::style()->standardIcon(QStyle::SP_BrowserStop);
+    if (role == Qt::ToolTipRole && index.column() == daysLeftColumn && (unconfirmed || excluded)) {
+        QString text = QString::fromUtf8(shownCellText(table_, index.row(), index.column()));
+        for (const auto& [marked, words] :
+             {std::pair{unconfirmed, ratingUnconfirmedTip}, std::pair{excluded, guardExcludedTip}})
+            if (marked)
+                text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + tip(words);
+        return text;
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const QString text = QString::fromUtf8(shownCellText(table_, index.row(), index.column()));
@@ -179,6 +187,18 @@ void OrderListModel::setRatingUnconfirmed(int row, bool unconfirmed) {
 
 bool OrderListModel::ratingUnconfirmed(int row) const {
     return table_.ratingUnconfirmed(row);
+}
+
+void OrderListModel::setGuardExcluded(int row, bool excluded) {
+    if (!hasRow(row) || table_.guardExcluded(row) == excluded)
+        return;
+    table_.setGuardExcluded(row, excluded);
+    const QModelIndex cell = index(row, daysLeftColumn);
+    Q_EMIT dataChanged(cell, cell, {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+bool OrderListModel::guardExcluded(int row) const {
+    return table_.guardExcluded(row);
 }
 
 int OrderListModel::selectedRow() const {

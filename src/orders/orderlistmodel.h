@@ -39,6 +39,8 @@ public:
     bool ratingSkipped(int row) const override;
     void setRatingUnconfirmed(int row, bool unconfirmed) override;
     bool ratingUnconfirmed(int row) const override;
+    void setGuardExcluded(int row, bool excluded) override;
+    bool guardExcluded(int row) const override;
     void setDaysLeft(int row, const std::string& text, std::optional<double> days) override;
     std::optional<double> daysLeft(int row) const override;
     void setRowValue(int row, std::int32_t value) override;

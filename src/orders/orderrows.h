@@ -24,6 +24,8 @@ inline constexpr std::string_view ratingSkippedTip = "批量评价未完成，�
 // its order number and after its days left.
 inline constexpr std::string_view ratingUnconfirmedTip =
     "待确认：评价已提交，结果未确认。不会再次提交；请在评价管理中核对，或双击打开评价页";
+// The tip of an order the seller keeps from the last-day guard: shown after its days left.
+inline constexpr std::string_view guardExcludedTip = "不自动评价：临期自动好评不会评价此单，由您自己评价";
 
 // The row operations of an order list. Rows count from 0 at the top; -1 is no row.
 // Reading a cell that does not exist gives the empty text; writing or deleting one changes nothing.
@@ -51,6 +53,9 @@ public:
     // A row whose rating was submitted and not yet confirmed (待确认).
     virtual void setRatingUnconfirmed(int row, bool unconfirmed) = 0;
     virtual bool ratingUnconfirmed(int row) const = 0;
+    // A row the seller keeps from the last-day guard (不自动评价).
+    virtual void setGuardExcluded(int row, bool excluded) = 0;
+    virtual bool guardExcluded(int row) const = 0;
     // The days-left cell together with the figure its text was formatted from; writing the cell
     // with setCellText drops the figure, so a figure never outlives its text.
     virtual void setDaysLeft(int row, const std::string& text, std::optional<double> days) = 0;

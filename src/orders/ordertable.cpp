@@ -129,6 +129,17 @@ bool OrderRowTable::ratingUnconfirmed(int row) const {
     return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].ratingUnconfirmed;
 }
 
+void OrderRowTable::setGuardExcluded(int row, bool excluded) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    rows_[static_cast<std::size_t>(row)].guardExcluded = excluded;
+}
+
+bool OrderRowTable::guardExcluded(int row) const {
+    return row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].guardExcluded;
+}
+
 void OrderRowTable::setRowValue(int row, std::int32_t value) {
     if (row < 0 || row >= rowCount()) {
         return;

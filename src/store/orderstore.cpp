@@ -104,6 +104,18 @@ constexpr const char* migrationSteps[] = {
     "CREATE TABLE ratings(seller TEXT NOT NULL, number TEXT NOT NULL COLLATE NOCASE,"
     " state TEXT NOT NULL CHECK(state IN ('submitting', 'rated', 'refused')),"
     " submitted INTEGER NOT NULL, settled INTEGER, PRIMARY KEY(seller, number));",
+    // 4: when each deal time was read, the orders kept from the last-day guard, and the record of
+    // every rating the program made or saw confirmed (each attempt its own entry, never pruned).
+    "ALTER TABLE orders ADD COLUMN deal_read INTEGER;"
+    "CREATE TABLE excluded(seller TEXT NOT NULL, number TEXT NOT NULL COLLATE NOCASE,"
+    " since INTEGER NOT NULL, PRIMARY KEY(seller, number));"
+    "CREATE TABLE rating_record(id INTEGER PRIMARY KEY AUTOINCREMENT, seller TEXT NOT NULL,"
+    " shop TEXT NOT NULL DEFAULT '', number TEXT NOT NULL COLLATE NOCASE, buyer TEXT NOT NULL DEFAULT '',"
+    " made INTEGER NOT NULL, grade TEXT NOT NULL CHECK(grade IN ('good', 'neutral', 'bad', 'unknown')),"
+    " words TEXT NOT NULL DEFAULT '', way TEXT NOT NULL CHECK(way IN ('hand', 'batch', 'guard')),"
+    " result TEXT NOT NULL CHECK(result IN ('rated', 'refused', 'unconfirmed', 'not_taken')),"
+    " reason TEXT NOT NULL DEFAULT '', settled INTEGER);"
+    "CREATE INDEX rating_record_order ON rating_record(seller, number);",
 };
 static_assert(std::size(migrationSteps) == OrderStore::schemaVersion);
 
@@ -280,6 +292,64 @@ bool holdsThisVersionsTables(sqlite3* db) {
     }
     sqlite3_close_v2(ours);
     return holds;
+}
+
+const char* gradeName(RatingGrade grade) {
+    switch (grade) {
+    case RatingGrade::good:
+        return "good";
+    case RatingGrade::neutral:
+        return "neutral";
+    case RatingGrade::bad:
+        return "bad";
+    case RatingGrade::unknown:
+        break;
+    }
+    return "unknown";
+}
+
+RatingGrade gradeNamed(const std::string& name) {
+    return name == "good"      ? RatingGrade::good
+           : name == "neutral" ? RatingGrade::neutral
+           : name == "bad"     ? RatingGrade::bad
+                               : RatingGrade::unknown;
+}
+
+const char* wayName(RatingWay way) {
+    switch (way) {
+    case RatingWay::hand:
+        return "hand";
+    case RatingWay::guard:
+        return "guard";
+    case RatingWay::batch:
+        break;
+    }
+    return "batch";
+}
+
+RatingWay wayNamed(const std::string& name) {
+    return name == "hand" ? RatingWay::hand : name == "guard" ? RatingWay::guard : RatingWay::batch;
+}
+
+const char* resultName(RecordResult result) {
+    switch (result) {
+    case RecordResult::rated:
+        return "rated";
+    case RecordResult::refused:
+        return "refused";
+    case RecordResult::notTaken:
+        return "not_taken";
+    case RecordResult::unconfirmed:
+        break;
+    }
+    return "unconfirmed";
+}
+
+RecordResult resultNamed(const std::string& name) {
+    return name == "rated"       ? RecordResult::rated
+           : name == "refused"   ? RecordResult::refused
+           : name == "not_taken" ? RecordResult::notTaken
+                                 : RecordResult::unconfirmed;
 }
 
 // The list a stored list number names; none for a number this version does not know.
@@ -476,17 +546,19 @@ WriteResult OrderStore::addListedOrders(const std::string& seller, StoredList li
 }
 
 WriteResult OrderStore::setDealTime(const std::string& seller, StoredList list, const std::string& number,
-                                    const std::string& text, std::optional<double> value) {
+                                    const std::string& text, std::optional<double> value,
+                                    std::int64_t readAt) {
     if (!isSellerId(seller))
         return WriteResult::failed;
     return inTransaction([&] {
-        Statement update(db_, "UPDATE orders SET deal_text = ?4, deal_value = ?5"
+        Statement update(db_, "UPDATE orders SET deal_text = ?4, deal_value = ?5, deal_read = ?6"
                               " WHERE seller = ?1 AND list = ?2 AND number = ?3");
         return update.bind(1, seller)
             .bind(2, std::int64_t{static_cast<int>(list)})
             .bind(3, number)
             .bind(4, text)
             .bind(5, value)
+            .bind(6, readAt)
             .run();
     });
 }
@@ -523,6 +595,14 @@ WriteResult OrderStore::completeRun(const std::string& seller, StoredList list,
             return rc;
         Statement mark(db_, "UPDATE orders SET last_listed = ?3 WHERE seller = ?1 AND list = ?2");
         if (const int rc = mark.bind(1, seller).bind(2, listId).bind(3, now).run(); rc != SQLITE_DONE)
+            return rc;
+        Statement settleRecord(
+            db_, "UPDATE rating_record SET result = 'rated', settled = ?3"
+                 " WHERE seller = ?1 AND result = 'unconfirmed'"
+                 " AND number IN (SELECT number FROM ratings WHERE seller = ?1 AND state = 'submitting')"
+                 " AND number NOT IN (SELECT number FROM temp.run_listed)"
+                 " AND number NOT IN (SELECT number FROM orders WHERE seller = ?1 AND list <> ?2)");
+        if (const int rc = settleRecord.bind(1, seller).bind(2, listId).bind(3, now).run(); rc != SQLITE_DONE)
             return rc;
         Statement settle(db_,
                          "UPDATE ratings SET state = 'rated', settled = ?3"
@@ -594,8 +674,27 @@ WriteResult OrderStore::setLastSeller(const std::string& seller) {
     });
 }
 
-WriteResult OrderStore::markSubmitting(const std::string& seller, const std::string& number,
-                                       std::int64_t now) {
+int OrderStore::addToRecord(const std::string& seller, const std::string& number, const RatingNote& note,
+                            std::int64_t made, RecordResult result, std::optional<std::int64_t> settled) {
+    Statement add(db_,
+                  "INSERT INTO rating_record(seller, shop, number, buyer, made, grade, words, way, result,"
+                  " settled) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    add.bind(1, seller)
+        .bind(2, note.shop)
+        .bind(3, number)
+        .bind(4, note.buyer)
+        .bind(5, made)
+        .bind(6, std::string(gradeName(note.grade)))
+        .bind(7, note.words)
+        .bind(8, std::string(wayName(note.way)))
+        .bind(9, std::string(resultName(result)));
+    if (settled)
+        add.bind(10, *settled);
+    return add.run();
+}
+
+WriteResult OrderStore::markSubmitting(const std::string& seller, const std::string& number, std::int64_t now,
+                                       const std::optional<RatingNote>& note) {
     if (!isSellerId(seller))
         return WriteResult::failed;
     return inTransaction([&] {
@@ -603,15 +702,63 @@ WriteResult OrderStore::markSubmitting(const std::string& seller, const std::str
             db_, "INSERT INTO ratings(seller, number, state, submitted) VALUES(?1, ?2, 'submitting', ?3)"
                  " ON CONFLICT(seller, number) DO UPDATE SET state = 'submitting',"
                  " submitted = excluded.submitted, settled = NULL");
-        return mark.bind(1, seller).bind(2, number).bind(3, now).run();
+        const int rc = mark.bind(1, seller).bind(2, number).bind(3, now).run();
+        if (rc != SQLITE_DONE || !note)
+            return rc;
+        return addToRecord(seller, number, *note, now, RecordResult::unconfirmed, std::nullopt);
+    });
+}
+
+WriteResult OrderStore::recordHandRating(const std::string& seller, const std::string& number,
+                                         const RatingNote& note, std::int64_t now) {
+    if (!isSellerId(seller))
+        return WriteResult::failed;
+    return inTransaction([&] {
+        Statement untaken(db_, "UPDATE rating_record SET result = 'not_taken', settled = ?3"
+                               " WHERE seller = ?1 AND number = ?2 AND result = 'unconfirmed'");
+        if (const int rc = untaken.bind(1, seller).bind(2, number).bind(3, now).run(); rc != SQLITE_DONE)
+            return rc;
+        return addToRecord(seller, number, note, now, RecordResult::rated, now);
+    });
+}
+
+WriteResult OrderStore::setExcluded(const std::string& seller, const std::vector<std::string>& numbers,
+                                    bool excluded, std::int64_t now) {
+    if (!isSellerId(seller))
+        return WriteResult::failed;
+    return inTransaction([&] {
+        Statement change(db_, excluded
+                                  ? "INSERT OR IGNORE INTO excluded(seller, number, since) VALUES(?1, ?2, ?3)"
+                                  : "DELETE FROM excluded WHERE seller = ?1 AND number = ?2");
+        for (const std::string& number : numbers) {
+            change.bind(1, seller).bind(2, number);
+            if (excluded)
+                change.bind(3, now);
+            if (const int rc = change.run(); rc != SQLITE_DONE)
+                return rc;
+        }
+        return SQLITE_DONE;
     });
 }
 
 WriteResult OrderStore::settleRating(const std::string& seller, const std::string& number, RatingSettled how,
-                                     std::int64_t now) {
+                                     std::int64_t now, const std::string& reason) {
     if (!isSellerId(seller))
         return WriteResult::failed;
     return inTransaction([&] {
+        Statement record(db_, "UPDATE rating_record SET result = ?3, reason = ?4, settled = ?5"
+                              " WHERE seller = ?1 AND number = ?2 AND result = 'unconfirmed'");
+        const RecordResult result = how == RatingSettled::rated     ? RecordResult::rated
+                                    : how == RatingSettled::refused ? RecordResult::refused
+                                                                    : RecordResult::notTaken;
+        if (const int rc = record.bind(1, seller)
+                               .bind(2, number)
+                               .bind(3, std::string(resultName(result)))
+                               .bind(4, how == RatingSettled::refused ? reason : std::string())
+                               .bind(5, now)
+                               .run();
+            rc != SQLITE_DONE)
+            return rc;
         if (how == RatingSettled::notTaken) {
             Statement forget(
                 db_, "DELETE FROM ratings WHERE seller = ?1 AND number = ?2 AND state = 'submitting'");
@@ -637,8 +784,8 @@ StoredSeller OrderStore::load(const std::string& seller) {
     stored.sellerId = seller;
     if (!isSellerId(seller))
         return stored;
-    Statement orders(db_, "SELECT list, number, buyer, deal_text, deal_value, first_seen, last_listed"
-                          " FROM orders WHERE seller = ?1 ORDER BY first_seen, rowid");
+    Statement orders(db_, "SELECT list, number, buyer, deal_text, deal_value, first_seen, last_listed,"
+                          " deal_read FROM orders WHERE seller = ?1 ORDER BY first_seen, rowid");
     orders.bind(1, seller);
     while (orders.step() == SQLITE_ROW) {
         StoredListContents* list = listNamed(stored, orders.integer(0));
@@ -653,6 +800,8 @@ StoredSeller OrderStore::load(const std::string& seller) {
         order.firstSeen = orders.integer(5);
         if (!orders.isNull(6))
             order.lastListed = orders.integer(6);
+        if (!orders.isNull(7))
+            order.dealTimeReadAt = orders.integer(7);
         list->orders.push_back(std::move(order));
     }
     Statement runs(db_, "SELECT list, last_complete FROM list_runs WHERE seller = ?1");
@@ -670,7 +819,39 @@ StoredSeller OrderStore::load(const std::string& seller) {
     unconfirmed.bind(1, seller);
     while (unconfirmed.step() == SQLITE_ROW)
         stored.unconfirmed.emplace(unconfirmed.text(0), unconfirmed.integer(1));
+    Statement excluded(db_, "SELECT number FROM excluded WHERE seller = ?1");
+    excluded.bind(1, seller);
+    while (excluded.step() == SQLITE_ROW)
+        stored.excluded.insert(excluded.text(0));
+    Statement tried(db_, "SELECT DISTINCT number FROM rating_record WHERE seller = ?1 AND way = 'guard'");
+    tried.bind(1, seller);
+    while (tried.step() == SQLITE_ROW)
+        stored.guardTried.insert(tried.text(0));
     return stored;
+}
+
+std::vector<RecordedRating> OrderStore::ratingRecord() {
+    std::vector<RecordedRating> record;
+    Statement query(db_,
+                    "SELECT seller, shop, number, buyer, made, grade, words, way, result, reason, settled"
+                    " FROM rating_record ORDER BY made DESC, id DESC");
+    while (query.step() == SQLITE_ROW) {
+        RecordedRating entry;
+        entry.seller = query.text(0);
+        entry.shop = query.text(1);
+        entry.number = query.text(2);
+        entry.buyer = query.text(3);
+        entry.made = query.integer(4);
+        entry.grade = gradeNamed(query.text(5));
+        entry.words = query.text(6);
+        entry.way = wayNamed(query.text(7));
+        entry.result = resultNamed(query.text(8));
+        entry.reason = query.text(9);
+        if (!query.isNull(10))
+            entry.settled = query.integer(10);
+        record.push_back(std::move(entry));
+    }
+    return record;
 }
 
 } // namespace quelbrin

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program keeps between starts, in one SQLite file: the orders of both lists with their
-// deal times, the last-day notices already given and the time of each list's last complete run,
-// all under the seller's numeric id. Times are seconds since the epoch (UTC).
+// deal times, the last-day notices already given, the time of each list's last complete run, the
+// orders the seller keeps from the last-day guard, and the record of every rating the program made
+// or saw confirmed, all under the seller's numeric id. Times are seconds since the epoch (UTC).
 //
 // A file that cannot be used never stops the program, and the seller's data is never given up for
 // less than damage: only a file SQLite itself finds damaged is renamed aside (never deleted) and a
@@ -29,6 +30,8 @@ struct StoredOrder {
     std::optional<double> dealTime; // the parsed value of dealTimeText (DateTime days)
     std::int64_t firstSeen = 0;
     std::optional<std::int64_t> lastListed; // when a complete run last listed it
+    // When dealTimeText was read from the marketplace; none for a time read before this was kept.
+    std::optional<std::int64_t> dealTimeReadAt;
 };
 
 struct StoredListContents {
@@ -44,6 +47,10 @@ struct StoredSeller {
     // Orders whose rating form was submitted and whose result no page has told yet, with when the
     // form was submitted: none may be submitted again until a page read settles it.
     std::map<std::string, std::int64_t> unconfirmed;
+    // Orders the seller keeps from the last-day guard (不自动评价).
+    std::set<std::string> excluded;
+    // Orders the guard has submitted once, whatever came of it: it never tries them again.
+    std::set<std::string> guardTried;
 
     StoredListContents& list(StoredList which) {
         return which == StoredList::bothUnrated ? bothUnrated : buyerRated;
@@ -92,6 +99,36 @@ struct StoreOpened {
 // order rated), refused it, or the order's form is open again so the submission never took.
 enum class RatingSettled { rated, refused, notTaken };
 
+// The record of ratings: who made each one, with what, and what the marketplace made of it.
+enum class RatingGrade { good, neutral, bad, unknown }; // unknown: the seller's own hand on the page
+enum class RatingWay { hand, batch, guard };
+enum class RecordResult { rated, refused, unconfirmed, notTaken };
+
+// What is known of a rating as it is made.
+struct RatingNote {
+    std::string shop; // the seller's nick as the program knew it then; may be empty
+    std::string buyer;
+    RatingGrade grade = RatingGrade::unknown;
+    std::string words;
+    RatingWay way = RatingWay::batch;
+};
+
+struct RecordedRating {
+    std::string seller;
+    std::string shop;
+    std::string number;
+    std::string buyer;
+    std::int64_t made = 0; // when the form was submitted, or the seller's own rating confirmed
+    RatingGrade grade = RatingGrade::unknown;
+    std::string words;
+    RatingWay way = RatingWay::batch;
+    RecordResult result = RecordResult::unconfirmed;
+    std::string reason; // the marketplace's words for a refusal; may be empty
+    std::optional<std::int64_t> settled;
+
+    bool operator==(const RecordedRating&) const = default;
+};
+
 enum class WriteResult {
     ok,
     noRoom, // disk full, read-only file or directory, input/output error
@@ -100,7 +137,7 @@ enum class WriteResult {
 
 class OrderStore {
 public:
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
 
     // Opens or creates the store at path (its folder is made with mode 0700, the file gets 0600).
     // now names a file set aside. Never fails: the worst case is a store in memory.
@@ -119,8 +156,9 @@ public:
     // New orders go in with firstSeen = now; known ones keep theirs and take the buyer given.
     WriteResult addListedOrders(const std::string& seller, StoredList list,
                                 const std::vector<ListedOrder>& orders, std::int64_t now);
+    // readAt: when the marketplace gave the time, so a time read long ago can be read again.
     WriteResult setDealTime(const std::string& seller, StoredList list, const std::string& number,
-                            const std::string& text, std::optional<double> value);
+                            const std::string& text, std::optional<double> value, std::int64_t readAt);
     // A rated order, or one the marketplace stopped listing. Its notice given goes with it once
     // it is in neither list (so does completeRun's for the orders it drops).
     WriteResult removeOrder(const std::string& seller, StoredList list, const std::string& number);
@@ -135,17 +173,29 @@ public:
     // A shop removed from the program: everything kept under its seller goes, and nothing else.
     WriteResult forgetSeller(const std::string& seller);
     // Written before an order's rating form is submitted: the order is "submitting" from now until
-    // settleRating, kept with the time and the seller (the shop).
-    WriteResult markSubmitting(const std::string& seller, const std::string& number, std::int64_t now);
+    // settleRating, kept with the time and the seller (the shop). With a note it goes into the
+    // record of ratings as unconfirmed, in the same transaction.
+    WriteResult markSubmitting(const std::string& seller, const std::string& number, std::int64_t now,
+                               const std::optional<RatingNote>& note = std::nullopt);
     // A submitting order's result: rated and refused are kept with the time they were learnt;
-    // notTaken forgets the submission. Orders not submitting are left as they are.
+    // notTaken forgets the submission. Orders not submitting are left as they are. The record's
+    // unconfirmed entries of the order take the result, a refusal with the marketplace's reason.
     WriteResult settleRating(const std::string& seller, const std::string& number, RatingSettled how,
-                             std::int64_t now);
+                             std::int64_t now, const std::string& reason = {});
+    // The seller rated the order on its own page and the marketplace confirmed it. A submission of
+    // the program's still unconfirmed cannot have been taken, or the page would not have let him.
+    WriteResult recordHandRating(const std::string& seller, const std::string& number, const RatingNote& note,
+                                 std::int64_t now);
+    // 不自动评价 and its undo, for each order named.
+    WriteResult setExcluded(const std::string& seller, const std::vector<std::string>& numbers, bool excluded,
+                            std::int64_t now);
 
     // The seller whose identity was picked up last; empty when none.
     std::string lastSeller();
     // Orders come oldest first seen first.
     StoredSeller load(const std::string& seller);
+    // Every seller's, newest first.
+    std::vector<RecordedRating> ratingRecord();
 
     // The raw connection, for tests that need to provoke a failure.
     sqlite3* handle() const { return db_; }
@@ -166,6 +216,8 @@ private:
     template <typename Body> WriteResult inTransaction(Body body);
     // SQLITE_DONE, or the code of what failed.
     int pruneNotices(const std::string& seller);
+    int addToRecord(const std::string& seller, const std::string& number, const RatingNote& note,
+                    std::int64_t made, RecordResult result, std::optional<std::int64_t> settled);
 
     std::string path_;
     StoreOpened opened_;

@@ -360,4 +360,73 @@ TEST(OrderKeeper, TheLoadedTextGivesEachListsTimeOfFetchingInTheSellersTimeZone)
     tzset();
 }
 
+TEST(OrderKeeper, RatingsExclusionsAndReadingTimesAreKeptAndComeBackIntoTheFlowState) {
+    const TempFolder home;
+    const std::string path = home / "orders.sqlite3";
+    const std::string form = "<html><form><textarea></textarea></form></html>";
+    int recordChanges = 0;
+    {
+        KeptRig rig(path);
+        rig.keeper.setRecordChanged([&recordChanges] { ++recordChanges; });
+        rig.signInAs("4242");
+        rig.state.sellerNick = "小店";
+        rig.collect(fiveOrders);
+        EXPECT_EQ(rig.state.dealTimeReadAt.size(), 5U);
+        EXPECT_EQ(rig.state.dealTimeReadAt["501"], rig.clock);
+
+        // The guard rates 502; the marketplace confirms it.
+        rig.browser.onNavigate = [&](const std::string& address) {
+            rig.pump.after(
+                200, [&rig, address, form] { rig.browser.load("https://" + stripScheme(address), form); });
+        };
+        rig.browser.onFill = [&rig](RatingResult, const std::string&,
+                                    const std::function<void(FormFill)>& done) {
+            rig.pump.after(200, [&rig] {
+                rig.browser.load("https://" + ratingResultKey(), titledPage(std::string(ratingSuccessTitle)));
+            });
+            done(FormFill::submitted);
+        };
+        RatingRequest request;
+        request.orders = {{ListId::bothUnrated, "502"}};
+        request.comment = "谢谢";
+        request.by = RatedBy::guard;
+        rig.flow.onRateOrders(request);
+        ASSERT_EQ(rig.bothList.findOrder("502"), -1);
+
+        // The seller rates 501 on its page by hand.
+        rig.state.ratingSourceList = bothUnratedMarker;
+        rig.state.ratingSourceOrder = "501";
+        rig.browser.load("https://" + ratingResultKey(), titledPage(std::string(ratingSuccessTitle)));
+        ASSERT_EQ(rig.bothList.findOrder("501"), -1);
+
+        rig.keeper.setExcluded({"503", "505"}, true);
+        rig.keeper.setExcluded({"505"}, false);
+        EXPECT_EQ(rig.state.excluded, OrderNumberSet{"503"});
+        EXPECT_TRUE(rig.bothList.guardExcluded(rig.bothList.findOrder("503")));
+        EXPECT_FALSE(rig.bothList.guardExcluded(rig.bothList.findOrder("505")));
+    }
+    // Submitted, settled, and the hand rating: each one told.
+    EXPECT_EQ(recordChanges, 3);
+    KeptRig again(path);
+    ASSERT_TRUE(again.keeper.restoreLastSeller());
+    EXPECT_EQ(again.state.excluded, OrderNumberSet{"503"});
+    EXPECT_TRUE(again.bothList.guardExcluded(again.bothList.findOrder("503")));
+    EXPECT_FALSE(again.bothList.guardExcluded(again.bothList.findOrder("504")));
+    EXPECT_EQ(again.state.guardTried, OrderNumberSet{"502"});
+    EXPECT_EQ(again.state.dealTimeReadAt.size(), 3U);
+    EXPECT_EQ(again.state.dealTimeReadAt["503"], again.clock);
+
+    const std::vector<RecordedRating> record =
+        again.writer.ask([](OrderStore& store) { return store.ratingRecord(); });
+    ASSERT_EQ(record.size(), 2U);
+    const auto entry = [](const RecordedRating& r) {
+        return r.seller + " " + r.shop + " " + r.number + " " + r.buyer + " " +
+               std::to_string(static_cast<int>(r.grade)) + " " + r.words + " " +
+               std::to_string(static_cast<int>(r.way)) + " " + std::to_string(static_cast<int>(r.result));
+    };
+    // Same second: the later entry first.
+    EXPECT_EQ(entry(record[0]), "4242 小店 501 nick501 3  0 0");
+    EXPECT_EQ(entry(record[1]), "4242 小店 502 nick502 0 谢谢 2 0");
+}
+
 } // namespace quelbrin::testing

@@ -194,6 +194,9 @@ struct RatedRecorder : ListRecorder {
     std::vector<std::string> rated;
     std::vector<std::string> submitting;
     std::vector<std::pair<std::string, RatingOutcome>> settled;
+    std::vector<SubmittedRating> notes;
+    std::vector<std::string> reasons;
+    std::vector<std::string> byHand;
     bool keeps = true; // whether a submitting order can be written
     void pageMerged(const OrderRows&, const std::vector<std::string>&) override {}
     void dealTimeRead(const OrderRows&, const std::string&, const std::string&) override {}
@@ -201,14 +204,18 @@ struct RatedRecorder : ListRecorder {
     void runComplete(const OrderRows&, const std::vector<std::string>&) override {}
     void lastDayAnnounced(const std::vector<std::string>&) override {}
     void identityPickedUp() override {}
-    bool ratingSubmitting(const std::string& order) override {
-        if (keeps)
-            submitting.push_back(order);
+    bool ratingSubmitting(const SubmittedRating& rating) override {
+        if (keeps) {
+            submitting.push_back(rating.order);
+            notes.push_back(rating);
+        }
         return keeps;
     }
-    void ratingSettled(const std::string& order, RatingOutcome outcome) override {
+    void ratingSettled(const std::string& order, RatingOutcome outcome, const std::string& reason) override {
         settled.emplace_back(order, outcome);
+        reasons.push_back(reason);
     }
+    void ratedByHand(const OrderRows&, const std::string& order) override { byHand.push_back(order); }
 };
 
 TEST(RatingBatch, EveryConfirmedRatingIsKeptBetweenStarts) {
@@ -617,4 +624,42 @@ TEST(RatingStatusText, NamesWhatWasRatedAndWhyTheRestWasNot) {
 }
 
 } // namespace
+
+TEST(RatingBatch, TellsTheRecordWhoRatedWithWhatAndWhatTheMarketplaceSaid) {
+    RatedRecorder recorder;
+    Rig rig(&recorder);
+    RatingMarket market(rig);
+    market.answers["2"] = Answer::refused;
+    RatingRequest request = listOrders(rig, 2, 0, RatingResult::neutral);
+    for (int row = 0; row < rig.bothList.rowCount(); ++row)
+        rig.bothList.setCellText(row, buyerAccountColumn,
+                                 "买家" + rig.bothList.cellText(row, orderNumberColumn));
+    rig.flow.onRateOrders(request);
+    // The seller's own batch: never counted as the guard's.
+    EXPECT_TRUE(rig.state.guardTried.empty());
+
+    rig.bothList.insertOrder(-1, "3");
+    rig.bothList.insertOrder(-1, "4");
+    market.answers["4"] = Answer::silent;
+    RatingRequest guard;
+    guard.orders = {{ListId::bothUnrated, "3"}, {ListId::bothUnrated, "4"}};
+    guard.comment = "谢谢惠顾";
+    guard.by = RatedBy::guard;
+    rig.flow.onRateOrders(guard);
+
+    std::vector<std::string> notes;
+    for (const SubmittedRating& note : recorder.notes)
+        notes.push_back(note.order + " " + note.buyer + " " + std::to_string(static_cast<int>(note.result)) +
+                        " " + note.words + " " + std::to_string(static_cast<int>(note.by)));
+    EXPECT_EQ(notes, (std::vector<std::string>{"1 买家1 1 " + comment + " 1", "2 买家2 1 " + comment + " 1",
+                                               "3  0 谢谢惠顾 2", "4  0 谢谢惠顾 2"}));
+    EXPECT_EQ(recorder.settled,
+              (std::vector<std::pair<std::string, RatingOutcome>>{
+                  {"1", RatingOutcome::rated}, {"2", RatingOutcome::refused}, {"3", RatingOutcome::rated}}));
+    // The refusal's own words, for the record to show.
+    EXPECT_EQ(recorder.reasons[1], "评价失败 - 已超过评价期限");
+    // Tried once whatever came of it: 4's answer never came.
+    EXPECT_EQ(rig.state.guardTried, (OrderNumberSet{"3", "4"}));
+}
+
 } // namespace quelbrin::testing

@@ -52,7 +52,7 @@ void fillSomeOrders(OrderStore& store, const std::string& seller) {
     ASSERT_EQ(
         store.addListedOrders(seller, StoredList::bothUnrated, {{"1001", "buyer1"}, {"1002", "buyer2"}}, t0),
         WriteResult::ok);
-    ASSERT_EQ(store.setDealTime(seller, StoredList::bothUnrated, "1001", "2025-12-10 08:00:00", 46001.33),
+    ASSERT_EQ(store.setDealTime(seller, StoredList::bothUnrated, "1001", "2025-12-10 08:00:00", 46001.33, t0),
               WriteResult::ok);
     ASSERT_EQ(store.setLastSeller(seller), WriteResult::ok);
 }
@@ -215,7 +215,7 @@ TEST(OrderStore, TwoSellersInOneFileNeverMix) {
         for (const StoredList list : {StoredList::bothUnrated, StoredList::buyerRated})
             ASSERT_EQ(store.addListedOrders(seller, list, {{"1", seller}, {"2", seller}}, t0),
                       WriteResult::ok);
-    ASSERT_EQ(store.setDealTime(sellerA, StoredList::bothUnrated, "1", "2025-12-01 00:00:00", 1.0),
+    ASSERT_EQ(store.setDealTime(sellerA, StoredList::bothUnrated, "1", "2025-12-01 00:00:00", 1.0, t0),
               WriteResult::ok);
     ASSERT_EQ(store.removeOrder(sellerA, StoredList::bothUnrated, "2"), WriteResult::ok);
     ASSERT_EQ(store.completeRun(sellerA, StoredList::buyerRated, {}, t0 + 1), WriteResult::ok);
@@ -302,7 +302,7 @@ TEST(OrderStore, AVersionOneFileMigratesAndKeepsItsOrders) {
     EXPECT_EQ(store.markSubmitting(sellerA, "7001", t0), WriteResult::ok);
     EXPECT_EQ(store.load(sellerA).unconfirmed.count("7001"), 1U);
     EXPECT_EQ(userVersion(path), OrderStore::schemaVersion);
-    EXPECT_EQ(userVersion(path), 3);
+    EXPECT_EQ(userVersion(path), 4);
 }
 
 TEST(OrderStore, AReadOnlyFolderKeepsTheStoreInMemoryWithWhatTheFileHeld) {

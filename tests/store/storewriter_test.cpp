@@ -27,7 +27,8 @@ TEST(StoreWriter, WritesInOrderAndAReadSeesEveryEarlierChange) {
             return store.addListedOrders(seller, StoredList::bothUnrated, {{number, "n"}}, 1000);
         });
         writer.post([number](OrderStore& store) {
-            return store.setDealTime(seller, StoredList::bothUnrated, number, "2025-12-01 00:00:00", 1.0);
+            return store.setDealTime(seller, StoredList::bothUnrated, number, "2025-12-01 00:00:00", 1.0,
+                                     1000);
         });
     }
     writer.post([](OrderStore& store) { return store.removeOrder(seller, StoredList::bothUnrated, "9000"); });
