@@ -163,6 +163,47 @@ TEST(Scenario, DealTimesAreInUtcPlusEightWhateverTheSimulatorsZone) {
     tzset();
 }
 
+TEST(Scenario, TheFirstAccountKeepsTheSeedAndEachOtherGetsOrdersOfItsOwn) {
+    EXPECT_EQ(accountSeed(7, 0), 7u);
+    const std::time_t now = 1750000000;
+    std::set<std::string> numbers;
+    std::size_t count = 0;
+    for (int account = 0; account < 3; ++account) {
+        ScenarioCounts counts;
+        counts.seed = accountSeed(7, account);
+        for (const Order& o : makeOrders(counts, now)) {
+            numbers.insert(o.number);
+            ++count;
+        }
+    }
+    EXPECT_EQ(numbers.size(), count);
+    EXPECT_NE(accountSeed(7, 1), accountSeed(8, 1));
+}
+
+// The window of an order made with offsetForTimeLeft closes that long after now, however long ago the
+// scenario was reset.
+TEST(Scenario, AnOrderAddedWithTimeLeftClosesThatLongAfterNow) {
+    const std::time_t reset = 1750000000;
+    struct Case {
+        long long secondsLeft;
+        std::time_t now;
+    };
+    for (const Case c :
+         {Case{3 * 3600, reset}, Case{11 * 3600, reset + 5000}, Case{13 * 3600, reset + 86400},
+          Case{30 * 3600, reset + 17}, Case{-7200, reset + 40}, Case{ratingWindowSeconds, reset + 9}}) {
+        SCOPED_TRACE(c.secondsLeft);
+        const long long offset = offsetForTimeLeft(c.secondsLeft, reset, c.now);
+        const Order o = addedOrder("123456789012345678", OrderKind::bothUnrated, offset, reset, 1);
+        const std::time_t closes = reset - static_cast<std::time_t>(o.offsetSeconds) + ratingWindowSeconds;
+        EXPECT_EQ(closes - c.now, c.secondsLeft);
+        EXPECT_EQ(o.dealTime, formatMarketTime(reset - static_cast<std::time_t>(offset)));
+        ASSERT_EQ(o.items.size(), 1u);
+        EXPECT_EQ(o.items[0].title, o.itemTitle);
+        EXPECT_FALSE(o.rated);
+    }
+    EXPECT_TRUE(addedOrder("1", OrderKind::sellerRated, 0, reset, 2).rated);
+}
+
 TEST(Pages, AccountPageCarriesMarkerThenAvatarThenNickThenId) {
     Seller s{"demo_seller", "demo123", "晨光小铺", "1753820471"};
     std::string page = accountPage(s);

@@ -133,6 +133,22 @@ std::vector<std::pair<std::string, std::string>> scenarioParams(const Scenario& 
             {"severalItems", std::to_string(s.severalItems)}};
 }
 
+Credentials credentialsOf(const Json& j) {
+    return {text(j, "login"), text(j, "password"), text(j, "sellerNick"), text(j, "sellerId")};
+}
+
+// "?seller=id" for a control call about that account; nothing for the first account.
+std::string sellerQuery(const std::string& sellerId) {
+    return sellerId.empty() ? std::string() : "?seller=" + sellerId;
+}
+
+std::vector<std::pair<std::string, std::string>>
+withSeller(std::vector<std::pair<std::string, std::string>> params, const std::string& sellerId) {
+    if (!sellerId.empty())
+        params.emplace_back("seller", sellerId);
+    return params;
+}
+
 } // namespace
 
 const char* faultKindName(FaultKind kind) {
@@ -317,6 +333,12 @@ bool Simulator::reset(const Scenario& scenario) {
     return !controlPost("/reset", scenarioParams(scenario)).empty();
 }
 
+bool Simulator::resetAccount(const std::string& sellerId, const Scenario& scenario) {
+    auto params = scenarioParams(scenario);
+    params.emplace_back("seller", sellerId);
+    return !sellerId.empty() && !controlPost("/reset", params).empty();
+}
+
 int Simulator::addFault(const Fault& f) {
     auto j = parse(controlPost("/faults", {{"route", f.route},
                                            {"kind", faultKindName(f.kind)},
@@ -340,31 +362,64 @@ bool Simulator::clearLog() {
 bool Simulator::expireSessions() {
     return !controlPost("/expire").empty();
 }
+bool Simulator::expireSessions(const std::string& sellerId) {
+    return !sellerId.empty() && !controlPost("/expire", {{"seller", sellerId}}).empty();
+}
 
 bool Simulator::rateOrder(const std::string& number) {
     auto j = parse(controlPost("/rate", {{"order", number}}));
     return j && flag(*j, "ok");
 }
 
-bool Simulator::setAvatarFormat(std::string_view format) {
-    return !controlPost("/avatar", {{"fmt", std::string(format)}}).empty();
+bool Simulator::setAvatarFormat(std::string_view format, const std::string& sellerId) {
+    return !controlPost("/avatar", withSeller({{"fmt", std::string(format)}}, sellerId)).empty();
 }
 
-std::string Simulator::signIn() {
-    auto j = parse(controlPost("/signin"));
+std::string Simulator::signIn(const std::string& sellerId) {
+    auto j = parse(controlPost("/signin", withSeller({}, sellerId)));
     return j ? text(*j, "cookie") : std::string();
 }
 
 Credentials Simulator::credentials() {
     auto j = parse(controlGet("/credentials"));
-    if (!j)
-        return {};
-    return {text(*j, "login"), text(*j, "password"), text(*j, "sellerNick"), text(*j, "sellerId")};
+    return j ? credentialsOf(*j) : Credentials{};
+}
+
+Credentials Simulator::credentials(int account) {
+    auto j = parse(controlGet("/credentials?account=" + std::to_string(account)));
+    return j ? credentialsOf(*j) : Credentials{};
+}
+
+std::vector<Credentials> Simulator::accounts() {
+    std::vector<Credentials> out;
+    auto j = parse(controlGet("/accounts"));
+    if (j && j->is_array())
+        for (const auto& a : *j)
+            out.push_back(credentialsOf(a));
+    return out;
+}
+
+std::string Simulator::addOrderWithHoursLeft(double hours, const std::string& sellerId,
+                                             std::string_view kind) {
+    auto j = parse(controlPost(
+        "/orders/add",
+        withSeller({{"hoursLeft", std::to_string(hours)}, {"kind", std::string(kind)}}, sellerId)));
+    return j && flag(*j, "ok") ? text(*j, "number") : std::string();
+}
+
+bool Simulator::setHoursLeft(const std::string& number, double hours) {
+    auto j =
+        parse(controlPost("/orders/dealtime", {{"number", number}, {"hoursLeft", std::to_string(hours)}}));
+    return j && flag(*j, "ok");
 }
 
 std::vector<LoggedRequest> Simulator::requestLog() {
+    return requestLog(std::string());
+}
+
+std::vector<LoggedRequest> Simulator::requestLog(const std::string& sellerId) {
     std::vector<LoggedRequest> out;
-    auto j = parse(controlGet("/log"));
+    auto j = parse(controlGet("/log" + sellerQuery(sellerId)));
     if (!j || !j->is_array())
         return out;
     for (const auto& e : *j) {
@@ -383,22 +438,23 @@ std::vector<LoggedRequest> Simulator::requestLog() {
         r.rejected = flag(e, "rejected");
         r.reason = text(e, "reason");
         r.fault = text(e, "fault");
+        r.sellerId = text(e, "sellerId");
         out.push_back(std::move(r));
     }
     return out;
 }
 
-std::vector<OrderState> Simulator::openOrders(std::string_view kind) {
+std::vector<OrderState> Simulator::openOrders(std::string_view kind, const std::string& sellerId) {
     std::vector<OrderState> open;
-    for (OrderState& order : orders())
+    for (OrderState& order : orders(sellerId))
         if (order.kind == kind && !order.rated)
             open.push_back(std::move(order));
     return open;
 }
 
-std::vector<OrderState> Simulator::orders() {
+std::vector<OrderState> Simulator::orders(const std::string& sellerId) {
     std::vector<OrderState> out;
-    auto j = parse(controlGet("/orders"));
+    auto j = parse(controlGet("/orders" + sellerQuery(sellerId)));
     if (!j || !j->is_array())
         return out;
     for (const auto& e : *j) {
@@ -424,8 +480,8 @@ std::vector<OrderState> Simulator::orders() {
     return out;
 }
 
-std::optional<long long> Simulator::resetEpoch() {
-    auto j = parse(controlGet("/state"));
+std::optional<long long> Simulator::resetEpoch(const std::string& sellerId) {
+    auto j = parse(controlGet("/state" + sellerQuery(sellerId)));
     if (!j || !j->contains("resetEpoch") || !(*j)["resetEpoch"].is_number_integer())
         return std::nullopt;
     return (*j)["resetEpoch"].get<long long>();

@@ -9,7 +9,10 @@
 //   sim.addFault({.route = "/trade/detail/trade_item_detail.htm", .kind = FaultKind::stall});
 //   std::string cookie = sim.signIn();           // "mk_session=..." for a client that skips the form
 //   auto log = sim.requestLog();                 // every request to the marketplace hosts
-//   auto orders = sim.orders();                  // every order with its current state
+//   auto orders = sim.orders();                  // every order of the first account with its current state
+//   auto hill = sim.credentials(2);              // the second of the seller accounts (sim.accounts())
+//   sim.expireSessions(hill.sellerId);           // that account's sessions end, the others' stay
+//   auto n = sim.addOrderWithHoursLeft(3);       // an open order whose rating window closes in 3 hours
 //                                                // the destructor stops the child
 #include <cstdint>
 #include <optional>
@@ -77,6 +80,7 @@ struct LoggedRequest {
     bool rejected = false; // a query body that is not exactly the 33-field form
     std::string reason;    // why it was rejected
     std::string fault;     // fault kind applied, empty for none
+    std::string sellerId;  // the account whose session the request carried, empty for none
 
     std::optional<std::string> header(std::string_view name) const; // case-insensitive, first one
     std::optional<std::string> cookie(std::string_view name) const;
@@ -132,23 +136,44 @@ public:
     static std::string caFile(); // certDir() + "/ca.pem"
 
     // Each call below is one control request; failures give false, -1 or empty results.
+    // Calls taking a sellerId act on that account; an empty one means the first (demo) account.
+    // Every account afresh: the first with the scenario's orders, the others with their own drawn
+    // from the same seed; no faults, empty log, no sessions.
     bool reset(const Scenario& scenario);
+    // That account alone afresh (its orders as a whole reset would make them, its sessions ended).
+    bool resetAccount(const std::string& sellerId, const Scenario& scenario);
     int addFault(const Fault& fault); // its id
     bool clearFaults();
     std::vector<LoggedRequest> requestLog();
+    // The requests that carried a session of that account.
+    std::vector<LoggedRequest> requestLog(const std::string& sellerId);
     bool clearLog();
-    std::vector<OrderState> orders();
+    std::vector<OrderState> orders(const std::string& sellerId = {});
     // When the orders were last made, in seconds since 1970-01-01 UTC; deal time = this minus offset.
-    std::optional<long long> resetEpoch();
+    std::optional<long long> resetEpoch(const std::string& sellerId = {});
     // The orders of one kind that still wait for the seller's rating, in the simulator's order.
-    std::vector<OrderState> openOrders(std::string_view kind);
-    bool expireSessions();
-    // Rates an order as the seller would outside the program; false when the simulator refused.
+    std::vector<OrderState> openOrders(std::string_view kind, const std::string& sellerId = {});
+    bool expireSessions(); // every account's
+    bool expireSessions(const std::string& sellerId);
+    // Rates an order (of whichever account holds it) as the seller would outside the program; false
+    // when the simulator refused.
     bool rateOrder(const std::string& number);
-    std::string signIn(); // a fresh session as a Cookie header value "name=value"
-    Credentials credentials();
+    std::string
+    signIn(const std::string& sellerId = {}); // a fresh session as a Cookie header value "name=value"
+    Credentials credentials();                // the first account's
+    // The seller accounts in their order, the demo account first; credentials(1) is credentials().
+    std::vector<Credentials> accounts();
+    Credentials credentials(int account);
     // png (default), jpeg, gif87a, gif89a (animated), bmp, ico, cur, pcx
-    bool setAvatarFormat(std::string_view format);
+    bool setAvatarFormat(std::string_view format, const std::string& sellerId = {});
+
+    // Adds an order whose 15-day rating window closes hours from now (negative: closed that long
+    // ago), of kind "bothUnrated", "buyerRated" or "sellerRated"; its number, empty on failure.
+    std::string addOrderWithHoursLeft(double hours, const std::string& sellerId = {},
+                                      std::string_view kind = "bothUnrated");
+    // Moves an order's deal time so that its window closes hours from now, as if the marketplace's
+    // record changed since the program read it.
+    bool setHoursLeft(const std::string& number, double hours);
 
     // Raw access: the JSON text answered, empty on failure.
     std::string controlGet(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <unistd.h>
 
 namespace marketsim {
@@ -46,14 +47,14 @@ Json pairs(const std::vector<std::pair<std::string, std::string>>& list) {
     return a;
 }
 
-Json orderJson(const Market& m, const Order& o) {
+Json orderJson(const Shop& shop, const Order& o) {
     return {{"number", o.number},
             {"kind", kindName(o.kind)},
             {"buyerNick", o.buyerNick},
             {"dealTime", o.dealTime},
             {"hasDealTime", o.hasDealTime},
             {"rated", o.rated},
-            {"expired", m.shop.expired(o)},
+            {"expired", shop.expired(o)},
             {"offsetSeconds", o.offsetSeconds},
             {"itemTitle", o.itemTitle},
             {"ratingResult", o.ratingResult},
@@ -70,6 +71,55 @@ Json orderJson(const Market& m, const Order& o) {
              }()}};
 }
 
+bool namesAccount(const httplib::Request& req) {
+    return req.has_param("seller") || req.has_param("login") || req.has_param("account");
+}
+
+// The account a call names by seller (its id), login or account (1 for the first); the first
+// account when it names none. Null, with the answer written, when it names one the market lacks.
+Shop* selected(Market& m, const httplib::Request& req, httplib::Response& res) {
+    Shop* shop = &m.first();
+    if (req.has_param("seller")) {
+        shop = m.shopOfSeller(req.get_param_value("seller"));
+    } else if (req.has_param("login")) {
+        shop = m.shopOfLogin(req.get_param_value("login"));
+    } else if (req.has_param("account")) {
+        const auto n = number(req, "account", 0);
+        shop = n && *n >= 1 && static_cast<std::size_t>(*n) <= m.shops.size()
+                   ? m.shops[static_cast<std::size_t>(*n - 1)].get()
+                   : nullptr;
+    }
+    if (!shop)
+        fail(res, "no such account; GET /accounts lists them");
+    return shop;
+}
+
+Json sellerJson(const Seller& s) {
+    return {{"login", s.login}, {"password", s.password}, {"sellerNick", s.nick}, {"sellerId", s.id}};
+}
+
+// Hours left of the rating window: a number, negative for a window already closed, at most the
+// window itself.
+std::optional<double> hoursLeft(const httplib::Request& req) {
+    const std::string v = req.get_param_value("hoursLeft");
+    try {
+        std::size_t used = 0;
+        const double h = std::stod(v, &used);
+        if (used != v.size() || !std::isfinite(h) || h > ratingWindowSeconds / 3600.0 || h < -24.0 * 3650)
+            return std::nullopt;
+        return h;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<OrderKind> kindFromName(const std::string& name) {
+    for (OrderKind k : {OrderKind::bothUnrated, OrderKind::buyerRated, OrderKind::sellerRated})
+        if (name == kindName(k))
+            return k;
+    return std::nullopt;
+}
+
 } // namespace
 
 void installControlRoutes(httplib::Server& server, Market& m) {
@@ -81,27 +131,45 @@ void installControlRoutes(httplib::Server& server, Market& m) {
                    {"control", m.ports.control}});
     });
 
-    server.Get("/credentials", [&m](const httplib::Request&, httplib::Response& res) {
-        Seller s = m.shop.seller();
-        json(res, {{"login", s.login}, {"password", s.password}, {"sellerNick", s.nick}, {"sellerId", s.id}});
+    server.Get("/credentials", [&m](const httplib::Request& req, httplib::Response& res) {
+        if (Shop* shop = selected(m, req, res))
+            json(res, sellerJson(shop->seller()));
     });
 
-    server.Get("/state", [&m](const httplib::Request&, httplib::Response& res) {
-        ScenarioCounts c = m.shop.counts();
+    server.Get("/accounts", [&m](const httplib::Request&, httplib::Response& res) {
+        Json a = Json::array();
+        for (std::size_t i = 0; i < m.shops.size(); ++i) {
+            Json j = sellerJson(m.shops[i]->seller());
+            j["account"] = i + 1;
+            a.push_back(std::move(j));
+        }
+        json(res, a);
+    });
+
+    server.Get("/state", [&m](const httplib::Request& req, httplib::Response& res) {
+        Shop* shop = selected(m, req, res);
+        if (!shop)
+            return;
+        ScenarioCounts c = shop->counts();
         json(res, {{"seed", c.seed},
                    {"bothUnrated", c.bothUnrated},
                    {"buyerRated", c.buyerRated},
                    {"sellerRated", c.sellerRated},
                    {"noDealTime", c.noDealTime},
                    {"severalItems", c.severalItems},
-                   {"resetTime", formatMarketTime(m.shop.resetTime())},
-                   {"resetEpoch", static_cast<long long>(m.shop.resetTime())},
-                   {"avatarFormat", m.shop.avatarFormat()}});
+                   {"resetTime", formatMarketTime(shop->resetTime())},
+                   {"resetEpoch", static_cast<long long>(shop->resetTime())},
+                   {"avatarFormat", shop->avatarFormat()},
+                   {"sellerId", shop->seller().id},
+                   {"accounts", m.shops.size()}});
     });
 
     server.Post("/reset", [&m](const httplib::Request& req, httplib::Response& res) {
         ScenarioCounts defaults;
-        auto seed = number(req, "seed", static_cast<long long>(m.shop.counts().seed));
+        Shop* shop = selected(m, req, res);
+        if (!shop)
+            return;
+        auto seed = number(req, "seed", static_cast<long long>(m.first().counts().seed));
         auto both = number(req, "bothUnrated", defaults.bothUnrated);
         auto buyer = number(req, "buyerRated", defaults.buyerRated);
         auto seller = number(req, "sellerRated", defaults.sellerRated);
@@ -115,14 +183,22 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         ScenarioCounts c{static_cast<std::uint64_t>(*seed), static_cast<int>(*both),
                          static_cast<int>(*buyer),          static_cast<int>(*seller),
                          static_cast<int>(*noTime),         static_cast<int>(*several)};
-        m.faults.clear();
-        m.verifying = false;
-        m.waker.wakeAll(); // stalled requests end now
-        m.shop.reset(c);
-        m.log.clear();
+        if (namesAccount(req)) {
+            // That account alone starts afresh, with the orders a whole reset would give it.
+            for (std::size_t i = 0; i < m.shops.size(); ++i)
+                if (m.shops[i].get() == shop)
+                    c.seed = accountSeed(c.seed, static_cast<int>(i));
+            shop->reset(c);
+        } else {
+            m.faults.clear();
+            m.verifying = false;
+            m.waker.wakeAll(); // stalled requests end now
+            m.reset(c);
+            m.log.clear();
+        }
         json(res, {{"ok", true},
-                   {"orders", m.shop.orders().size()},
-                   {"resetTime", formatMarketTime(m.shop.resetTime())}});
+                   {"orders", shop->orders().size()},
+                   {"resetTime", formatMarketTime(shop->resetTime())}});
     });
 
     server.Post("/faults", [&m](const httplib::Request& req, httplib::Response& res) {
@@ -183,23 +259,33 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         json(res, {{"ok", true}});
     });
 
-    server.Get("/log", [&m](const httplib::Request&, httplib::Response& res) {
+    // Every request; naming an account keeps those that carried one of its sessions.
+    server.Get("/log", [&m](const httplib::Request& req, httplib::Response& res) {
+        std::optional<std::string> only;
+        if (namesAccount(req)) {
+            Shop* shop = selected(m, req, res);
+            if (!shop)
+                return;
+            only = shop->seller().id;
+        }
         Json a = Json::array();
         for (const auto& e : m.log.entries())
-            a.push_back({{"seq", e.seq},
-                         {"scheme", e.scheme},
-                         {"method", e.method},
-                         {"host", e.host},
-                         {"target", e.target},
-                         {"path", e.path},
-                         {"version", e.version},
-                         {"headers", pairs(e.headers)},
-                         {"cookies", pairs(e.cookies)},
-                         {"body", e.body},
-                         {"status", e.status},
-                         {"rejected", e.rejected},
-                         {"reason", e.reason},
-                         {"fault", e.fault}});
+            if (!only || e.sellerId == *only)
+                a.push_back({{"seq", e.seq},
+                             {"scheme", e.scheme},
+                             {"method", e.method},
+                             {"host", e.host},
+                             {"target", e.target},
+                             {"path", e.path},
+                             {"version", e.version},
+                             {"headers", pairs(e.headers)},
+                             {"cookies", pairs(e.cookies)},
+                             {"body", e.body},
+                             {"status", e.status},
+                             {"rejected", e.rejected},
+                             {"reason", e.reason},
+                             {"fault", e.fault},
+                             {"sellerId", e.sellerId}});
         json(res, a);
     });
 
@@ -208,15 +294,78 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         json(res, {{"ok", true}});
     });
 
-    server.Get("/orders", [&m](const httplib::Request&, httplib::Response& res) {
+    server.Get("/orders", [&m](const httplib::Request& req, httplib::Response& res) {
+        Shop* shop = selected(m, req, res);
+        if (!shop)
+            return;
         Json a = Json::array();
-        for (const auto& o : m.shop.orders())
-            a.push_back(orderJson(m, o));
+        for (const auto& o : shop->orders())
+            a.push_back(orderJson(*shop, o));
         json(res, a);
     });
 
-    server.Post("/expire", [&m](const httplib::Request&, httplib::Response& res) {
-        m.shop.expireSessions();
+    // An order whose rating window closes hoursLeft hours from now, listed and rated as any other.
+    server.Post("/orders/add", [&m](const httplib::Request& req, httplib::Response& res) {
+        Shop* shop = selected(m, req, res);
+        if (!shop)
+            return;
+        const auto kind = kindFromName(req.has_param("kind") ? req.get_param_value("kind") : "bothUnrated");
+        const auto hours = hoursLeft(req);
+        if (!kind || !hours) {
+            fail(res, "kind must be bothUnrated, buyerRated or sellerRated; hoursLeft a number of hours "
+                      "up to 360");
+            return;
+        }
+        const long long offset =
+            offsetForTimeLeft(std::llround(*hours * 3600), shop->resetTime(), std::time(nullptr));
+        for (;;) {
+            Order o = addedOrder(m.freshOrderNumber(), *kind, offset, shop->resetTime(), m.added.load());
+            const std::string number = o.number;
+            if (shop->addOrder(std::move(o))) {
+                const auto added = shop->order(number);
+                json(res, {{"ok", true},
+                           {"number", number},
+                           {"dealTime", added->dealTime},
+                           {"sellerId", shop->seller().id}});
+                return;
+            }
+        }
+    });
+
+    // Moves an order's deal time, as the marketplace may have it differ from what a reader stored.
+    server.Post("/orders/dealtime", [&m](const httplib::Request& req, httplib::Response& res) {
+        const std::string number = req.get_param_value("number");
+        Shop* shop = namesAccount(req) ? selected(m, req, res) : m.shopOfOrder(number);
+        if (!shop) {
+            if (!namesAccount(req))
+                fail(res, "no account holds order " + number);
+            return;
+        }
+        const auto hours = hoursLeft(req);
+        if (!hours) {
+            fail(res, "hoursLeft must be a number of hours up to 360");
+            return;
+        }
+        const long long offset =
+            offsetForTimeLeft(std::llround(*hours * 3600), shop->resetTime(), std::time(nullptr));
+        if (!shop->setOffset(number, offset)) {
+            fail(res, "no order " + number + " in this account");
+            return;
+        }
+        json(res, {{"ok", true}, {"number", number}, {"dealTime", shop->order(number)->dealTime}});
+    });
+
+    // Every account's sessions end, or the named account's alone.
+    server.Post("/expire", [&m](const httplib::Request& req, httplib::Response& res) {
+        if (namesAccount(req)) {
+            Shop* shop = selected(m, req, res);
+            if (!shop)
+                return;
+            shop->expireSessions();
+        } else {
+            for (auto& shop : m.shops)
+                shop->expireSessions();
+        }
         json(res, {{"ok", true}});
     });
 
@@ -227,13 +376,21 @@ void installControlRoutes(httplib::Server& server, Market& m) {
             fail(res, "result must be good, neutral or bad");
             return;
         }
-        const auto outcome =
-            m.shop.rate(req.get_param_value("order"), result, req.get_param_value("comment"), "elsewhere");
+        const std::string number = req.get_param_value("order");
+        Shop* shop = namesAccount(req) ? selected(m, req, res) : m.shopOfOrder(number);
+        if (!shop && namesAccount(req))
+            return;
+        if (!shop)
+            shop = &m.first();
+        const auto outcome = shop->rate(number, result, req.get_param_value("comment"), "elsewhere");
         json(res, {{"ok", outcome == RatingOutcome::success}});
     });
 
-    server.Post("/signin", [&m](const httplib::Request&, httplib::Response& res) {
-        std::string token = m.shop.newSession();
+    server.Post("/signin", [&m](const httplib::Request& req, httplib::Response& res) {
+        Shop* shop = selected(m, req, res);
+        if (!shop)
+            return;
+        std::string token = shop->newSession();
         json(res, {{"ok", true},
                    {"name", sessionCookie},
                    {"value", token},
@@ -246,7 +403,10 @@ void installControlRoutes(httplib::Server& server, Market& m) {
             fail(res, "fmt must be png, jpeg, gif87a, gif89a, bmp, ico, cur or pcx");
             return;
         }
-        m.shop.setAvatarFormat(format);
+        Shop* shop = selected(m, req, res);
+        if (!shop)
+            return;
+        shop->setAvatarFormat(format);
         json(res, {{"ok", true}, {"fmt", format}});
     });
 }

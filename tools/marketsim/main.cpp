@@ -18,6 +18,7 @@ struct Options {
     std::string certDir;
     std::string bind = "127.0.0.1";
     marketsim::ScenarioCounts counts;
+    int accounts = 3;
     bool quiet = false;
     bool exitWithParent = false;
 };
@@ -26,8 +27,10 @@ void usage() {
     std::fprintf(stderr,
                  "usage: marketsim --cert DIR [--http PORT] [--https PORT] [--control PORT] [--bind ADDR]\n"
                  "                 [--seed N] [--both-unrated N] [--buyer-rated N] [--seller-rated N]\n"
-                 "                 [--no-deal-time N] [--several-items N] [--quiet] [--exit-with-parent]\n"
+                 "                 [--no-deal-time N] [--several-items N] [--accounts N] [--quiet]\n"
+                 "                 [--exit-with-parent]\n"
                  "DIR holds server.pem and server.key for *.market.test.\n"
+                 "--accounts: how many seller accounts (1 to 9, default 3), each with its own orders.\n"
                  "--exit-with-parent: stop as soon as the process that started it is gone.\n");
 }
 
@@ -68,13 +71,15 @@ bool parse(int argc, char** argv, Options& o) {
                 o.counts.noDealTime = std::stoi(v);
             else if (a == "--several-items")
                 o.counts.severalItems = std::stoi(v);
+            else if (a == "--accounts")
+                o.accounts = std::stoi(v);
             else
                 return false;
         } catch (...) {
             return false;
         }
     }
-    return !o.certDir.empty();
+    return !o.certDir.empty() && o.accounts >= 1 && o.accounts <= marketsim::maxAccounts;
 }
 
 // Stalled requests hold their worker, so keep plenty of them.
@@ -113,9 +118,10 @@ int main(int argc, char** argv) {
         }).detach();
     }
 
-    marketsim::Market market{
-        marketsim::Shop({"demo_seller", "demo123", "晨光小铺", "1753820471"}), {}, {}, {}, opt.ports};
-    market.shop.reset(opt.counts);
+    marketsim::Market market;
+    market.shops = marketsim::makeShops(opt.accounts);
+    market.ports = opt.ports;
+    market.reset(opt.counts);
 
     std::string cert = opt.certDir + "/server.pem";
     std::string key = opt.certDir + "/server.key";
@@ -156,7 +162,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(opt.counts.seed));
     if (!opt.quiet) {
         std::printf("  start page  https://trade.market.test/trade/itemlist/list_sold_items.htm\n"
-                    "  sign in as  demo_seller / demo123\n"
+                    "  sign in as  demo_seller / demo123 (GET /accounts for the others)\n"
                     "  control     http://%s:%d/health, /orders, /log, /reset, /faults\n",
                     opt.bind.c_str(), opt.ports.control);
     }

@@ -128,6 +128,13 @@ std::string injectBrokenUtf8(std::string page) {
     return page;
 }
 
+std::vector<Seller> otherSellers(const Market& m) {
+    std::vector<Seller> out;
+    for (std::size_t i = 1; i < m.shops.size(); ++i)
+        out.push_back(m.shops[i]->seller());
+    return out;
+}
+
 // The page behind a request, as a signed-in seller (or anyone, for the open hosts) would get it.
 // The marketplace's codes for the three rating results.
 std::string resultOfChoice(const std::string& choice) {
@@ -137,18 +144,19 @@ std::string resultOfChoice(const std::string& choice) {
 void route(Market& m, const httplib::Request& req, httplib::Response& res, const std::string& host, int seq,
            const std::vector<std::pair<std::string, std::string>>& cookies, bool unfamiliarForm) {
     const std::string& path = req.path;
-    Seller seller = m.shop.seller();
 
     if (host == "login.market.test") {
         std::string session = sessionOf(cookies);
         if (path == "/member/login.jhtml" && req.method == "POST") {
             std::string back = req.get_param_value("redirectURL");
-            if (req.get_param_value("TPL_username") != seller.login ||
-                req.get_param_value("TPL_password") != seller.password) {
-                html(res, loginPage(seller, back, true));
+            Shop* shop = m.shopOfLogin(req.get_param_value("TPL_username"));
+            if (!shop || req.get_param_value("TPL_password") != shop->seller().password) {
+                html(res, loginPage(m.first().seller(), back, true, otherSellers(m)));
                 return;
             }
-            std::string token = m.shop.newSession();
+            const Seller seller = shop->seller();
+            // A cookie jar holds one session: signing in as another account replaces the one it had.
+            std::string token = shop->newSession();
             // Kept signed in: the cookies outlive the browser, for two weeks, as the marketplace's do.
             const std::string lifetime = req.get_param_value("keepLogin") == "1" ? "; Max-Age=1209600" : "";
             res.set_header("Set-Cookie", std::string(sessionCookie) + "=" + token +
@@ -160,14 +168,15 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
         }
         if (path == "/member/login.jhtml") {
             std::string back = req.get_param_value("redirectURL");
-            if (m.shop.validSession(session) && safeReturn(back))
+            if (m.shopOfSession(session) && safeReturn(back))
                 redirect(res, back);
             else
-                html(res, loginPage(seller, back, false));
+                html(res, loginPage(m.first().seller(), back, false, otherSellers(m)));
             return;
         }
         if (path == "/member/logout.jhtml") {
-            m.shop.endSession(session);
+            if (Shop* shop = m.shopOfSession(session))
+                shop->endSession(session);
             redirect(res,
                      "https://login.market.test/member/login.jhtml?redirectURL=" + percentEncode(startUrl));
             return;
@@ -181,7 +190,11 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
             html(res, errorPage(404, "图片不存在 Not found"), 404);
             return;
         }
-        std::string format = req.has_param("fmt") ? req.get_param_value("fmt") : m.shop.avatarFormat();
+        // Each account's picture comes in the format set for it; a stranger's in the first account's.
+        const Shop* owner = req.has_param("userNick") ? m.shopOfNick(req.get_param_value("userNick"))
+                                                      : m.shopOfSeller(req.get_param_value("userId"));
+        std::string format =
+            req.has_param("fmt") ? req.get_param_value("fmt") : (owner ? *owner : m.first()).avatarFormat();
         if (!knownImageFormat(format))
             format = "png";
         int size = 80;
@@ -214,11 +227,15 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
         return;
     }
 
-    if (!m.shop.validSession(sessionOf(cookies))) {
+    Shop* signedIn = m.shopOfSession(sessionOf(cookies));
+    if (!signedIn) {
         redirect(res, "https://login.market.test/member/login.jhtml?redirectURL=" +
                           percentEncode("https://" + host + req.target));
         return;
     }
+    // Every page from here on shows the signed-in account's shop and nothing of another's.
+    Shop& shop = *signedIn;
+    const Seller seller = shop.seller();
 
     if (host == "trade.market.test") {
         if (path == "/trade/itemlist/list_sold_items.htm" && req.method == "POST") {
@@ -237,20 +254,20 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
                 html(res, queryRejectedPage(form.reason), 400);
                 return;
             }
-            auto listed = m.shop.listed(form.kind);
+            auto listed = shop.listed(form.kind);
             int pages = std::max<int>(1, static_cast<int>((listed.size() + 14) / 15));
             html(res, queryResultPage(seller, form.kind, form.page, pages,
                                       pointers(listed, static_cast<std::size_t>(form.page - 1) * 15, 15)));
             return;
         }
         if (path == "/trade/itemlist/list_sold_items.htm") {
-            auto recent = m.shop.listed(OrderKind::bothUnrated);
+            auto recent = shop.listed(OrderKind::bothUnrated);
             html(res, soldOrdersPage(seller, pointers(recent, 0, 8)));
             return;
         }
         if (path == "/trade/detail/trade_item_detail.htm") {
             std::string number = req.get_param_value("bizOrderId");
-            if (auto o = m.shop.order(number))
+            if (auto o = shop.order(number))
                 html(res, detailPage(seller, *o));
             else
                 html(res, missingOrderPage(number));
@@ -282,20 +299,20 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
     if (host == "rate.market.test") {
         if (path == "/remark_buyer.jhtml") {
             std::string number = req.get_param_value("tradeID");
-            auto o = m.shop.order(number);
+            auto o = shop.order(number);
             if (!o)
                 html(res, ratingUnavailablePage(number, RatingOutcome::unknownOrder));
             else if (o->rated)
                 html(res, ratingUnavailablePage(number, RatingOutcome::alreadyRated));
             else
-                html(res, ratingPage(seller, *o, m.shop.expired(*o),
+                html(res, ratingPage(seller, *o, shop.expired(*o),
                                      unfamiliarForm ? RatingForm::unfamiliar : RatingForm::usual));
             return;
         }
         if (path == "/remarkBuyer.htm") {
             std::string number = req.get_param_value("tradeID");
             RatingOutcome outcome = RatingOutcome::incomplete;
-            const auto o = m.shop.order(number);
+            const auto o = shop.order(number);
             if (o && o->items.size() > 1) {
                 // One result and comment per item, every one required.
                 std::vector<std::pair<std::string, std::string>> items;
@@ -307,17 +324,17 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
                     items.emplace_back(result, req.get_param_value("rateContent_" + k));
                 }
                 if (req.method == "POST" && items.size() == o->items.size())
-                    outcome = m.shop.rateItems(number, items, "form");
+                    outcome = shop.rateItems(number, items, "form");
             } else {
                 const std::string result = resultOfChoice(req.get_param_value("rateResult"));
                 if (req.method == "POST" && !result.empty())
-                    outcome = m.shop.rate(number, result, req.get_param_value("rateContent"), "form");
+                    outcome = shop.rate(number, result, req.get_param_value("rateContent"), "form");
             }
             html(res, ratingResultPage(outcome, number));
             return;
         }
         if (path == "/myRate.htm") {
-            auto rated = m.shop.ratedBySeller();
+            auto rated = shop.ratedBySeller();
             html(res, ratingManagerPage(seller, pointers(rated)));
             return;
         }
@@ -327,6 +344,74 @@ void route(Market& m, const httplib::Request& req, httplib::Response& res, const
 }
 
 } // namespace
+
+Shop* Market::shopOfSession(std::string_view token) {
+    if (token.empty())
+        return nullptr;
+    for (auto& shop : shops)
+        if (shop->validSession(token))
+            return shop.get();
+    return nullptr;
+}
+
+Shop* Market::shopOfSeller(std::string_view sellerId) {
+    for (auto& shop : shops)
+        if (shop->seller().id == sellerId)
+            return shop.get();
+    return nullptr;
+}
+
+Shop* Market::shopOfNick(std::string_view nick) {
+    for (auto& shop : shops)
+        if (shop->seller().nick == nick)
+            return shop.get();
+    return nullptr;
+}
+
+Shop* Market::shopOfLogin(std::string_view login) {
+    for (auto& shop : shops)
+        if (shop->seller().login == login)
+            return shop.get();
+    return nullptr;
+}
+
+Shop* Market::shopOfOrder(std::string_view number) {
+    for (auto& shop : shops)
+        if (shop->order(number))
+            return shop.get();
+    return nullptr;
+}
+
+void Market::reset(const ScenarioCounts& counts) {
+    for (std::size_t i = 0; i < shops.size(); ++i) {
+        ScenarioCounts own = counts;
+        own.seed = accountSeed(counts.seed, static_cast<int>(i));
+        shops[i]->reset(own);
+    }
+    added = 0;
+}
+
+std::string Market::freshOrderNumber() {
+    // Drawn like the scenario's numbers, from a stream of its own so a scenario never repeats one.
+    for (;;) {
+        std::uint64_t z = first().counts().seed ^ (0x616464656451ULL + ++added * 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        std::string n(1, static_cast<char>('1' + z % 9));
+        for (z /= 9; n.size() < 18; z /= 10)
+            n += static_cast<char>('0' + z % 10);
+        if (!shopOfOrder(n))
+            return n;
+    }
+}
+
+std::vector<std::unique_ptr<Shop>> makeShops(int count) {
+    std::vector<std::unique_ptr<Shop>> shops;
+    for (Seller& seller : marketSellers(count))
+        shops.push_back(std::make_unique<Shop>(std::move(seller)));
+    return shops;
+}
 
 void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Response& res, bool https) {
     std::string host = hostOf(req);
@@ -343,6 +428,8 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
         if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
             entry.headers.emplace_back(k, v);
     entry.cookies = cookies;
+    if (const Shop* shop = m.shopOfSession(sessionOf(cookies)))
+        entry.sellerId = shop->seller().id;
     entry.body = req.body;
     int seq = m.log.add(std::move(entry));
 
@@ -359,7 +446,8 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
         return; // left unanswered in the log
     }
     if (fault && fault->kind == FaultKind::expire)
-        m.shop.expireSessions();
+        for (auto& shop : m.shops)
+            shop->expireSessions();
     if (fault && fault->kind == FaultKind::verify)
         m.verifying = true;
 

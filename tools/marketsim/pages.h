@@ -21,7 +21,9 @@ enum class RatingOutcome { success, alreadyRated, windowExpired, unknownOrder, i
 
 std::string escapeHtml(std::string_view text);
 
-std::string loginPage(const Seller& seller, std::string_view returnUrl, bool failed);
+// The demo hint names seller's sign-in, then the others'.
+std::string loginPage(const Seller& seller, std::string_view returnUrl, bool failed,
+                      const std::vector<Seller>& others = {});
 std::string soldOrdersPage(const Seller& seller, const std::vector<const Order*>& recent);
 std::string queryResultPage(const Seller& seller, OrderKind kind, int page, int pageCount,
                             const std::vector<const Order*>& orders);

@@ -159,4 +159,32 @@ std::vector<Order> makeOrders(const ScenarioCounts& counts, std::time_t now) {
     return orders;
 }
 
+std::uint64_t accountSeed(std::uint64_t seed, int index) {
+    if (index == 0)
+        return seed;
+    return Random(seed ^ (0x6163636f756e74ULL * static_cast<std::uint64_t>(index))).next();
+}
+
+Order addedOrder(std::string number, OrderKind kind, long long offsetSeconds, std::time_t resetTime,
+                 std::uint64_t draw) {
+    Random rnd(draw);
+    Order o;
+    o.number = std::move(number);
+    o.kind = kind;
+    o.rated = kind == OrderKind::sellerRated;
+    o.buyerNick = std::string(nickStems[rnd.between(0, std::size(nickStems) - 1)]) +
+                  std::to_string(rnd.between(1, 9999));
+    o.offsetSeconds = offsetSeconds;
+    o.dealTime = formatMarketTime(resetTime - static_cast<std::time_t>(offsetSeconds));
+    o.itemTitle = itemTitles[rnd.between(0, std::size(itemTitles) - 1)];
+    o.priceCents = static_cast<int>(rnd.between(990, 59900));
+    o.items = {OrderItem{o.itemTitle, {}, {}}};
+    return o;
+}
+
+long long offsetForTimeLeft(long long secondsLeft, std::time_t resetTime, std::time_t now) {
+    // The window closes at resetTime - offset + ratingWindowSeconds, which is to be now + secondsLeft.
+    return static_cast<long long>(resetTime - now) + ratingWindowSeconds - secondsLeft;
+}
+
 } // namespace marketsim

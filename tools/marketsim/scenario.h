@@ -58,4 +58,15 @@ std::string formatMarketTime(std::time_t t);
 // Orders of a scenario, newest deal first; times are read from the clock at now.
 std::vector<Order> makeOrders(const ScenarioCounts& counts, std::time_t now);
 
+// The seed of the account at index (0 for the first) in a market reset with seed: the first keeps it,
+// so its orders do not change when accounts are added; the others get orders of their own.
+std::uint64_t accountSeed(std::uint64_t seed, int index);
+
+// An order a test adds after the reset, its deal offsetSeconds before resetTime; draw picks its
+// buyer and item.
+Order addedOrder(std::string number, OrderKind kind, long long offsetSeconds, std::time_t resetTime,
+                 std::uint64_t draw);
+// The offset from resetTime that leaves secondsLeft of the rating window open at now.
+long long offsetForTimeLeft(long long secondsLeft, std::time_t resetTime, std::time_t now);
+
 } // namespace marketsim

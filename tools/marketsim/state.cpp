@@ -6,6 +6,20 @@
 
 namespace marketsim {
 
+std::vector<Seller> marketSellers(int count) {
+    std::vector<Seller> out = {{"demo_seller", "demo123", "晨光小铺", "1753820471"},
+                               {"hill_seller", "hill123", "远山杂货", "2208461937"},
+                               {"river_seller", "river123", "小河文具", "3390157264"}};
+    count = std::clamp(count, 1, maxAccounts);
+    for (int n = static_cast<int>(out.size()) + 1; n <= count; ++n) {
+        const std::string k = std::to_string(n);
+        out.push_back({"shop" + k + "_seller", "shop" + k + "123", "第" + k + "号小店",
+                       std::to_string(4100000000ULL + 1234567ULL * static_cast<unsigned long long>(n))});
+    }
+    out.resize(static_cast<std::size_t>(count));
+    return out;
+}
+
 Shop::Shop(Seller seller) : seller_(std::move(seller)) {
     reset({});
 }
@@ -107,6 +121,37 @@ RatingOutcome Shop::rateItems(std::string_view number, std::vector<std::pair<std
         return RatingOutcome::success;
     }
     return RatingOutcome::unknownOrder;
+}
+
+namespace {
+// Newest deal first, as makeOrders leaves them.
+void sortByDeal(std::vector<Order>& orders) {
+    std::stable_sort(orders.begin(), orders.end(),
+                     [](const Order& a, const Order& b) { return a.offsetSeconds < b.offsetSeconds; });
+}
+} // namespace
+
+bool Shop::addOrder(Order order) {
+    std::lock_guard lock(mutex_);
+    for (const auto& o : orders_)
+        if (o.number == order.number)
+            return false;
+    orders_.push_back(std::move(order));
+    sortByDeal(orders_);
+    return true;
+}
+
+bool Shop::setOffset(std::string_view number, long long offsetSeconds) {
+    std::lock_guard lock(mutex_);
+    for (auto& o : orders_) {
+        if (o.number != number)
+            continue;
+        o.offsetSeconds = offsetSeconds;
+        o.dealTime = formatMarketTime(resetTime_ - static_cast<std::time_t>(offsetSeconds));
+        sortByDeal(orders_);
+        return true;
+    }
+    return false;
 }
 
 std::string Shop::newSession() {

@@ -16,7 +16,11 @@
 
 namespace marketsim {
 
-// The shop: seller, orders, sessions. Reset replaces it all.
+// The sellers the market knows, the demo account first; count is clamped to 1..maxAccounts.
+inline constexpr int maxAccounts = 9;
+std::vector<Seller> marketSellers(int count);
+
+// One seller's shop: seller, orders, sessions. Reset replaces it all but the seller.
 class Shop {
 public:
     explicit Shop(Seller seller);
@@ -37,6 +41,10 @@ public:
     // Rates an order of several items, one result and comment per item, in the order's item order.
     RatingOutcome rateItems(std::string_view number, std::vector<std::pair<std::string, std::string>> items,
                             std::string through = "form");
+    // Adds an order in its place among the others; false when its number is taken.
+    bool addOrder(Order order);
+    // Moves an order's deal to offsetSeconds before the reset; false for an unknown number.
+    bool setOffset(std::string_view number, long long offsetSeconds);
 
     std::string newSession();
     bool validSession(std::string_view token) const;
@@ -68,6 +76,7 @@ struct LogEntry {
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::pair<std::string, std::string>> cookies;
     std::string body;
+    std::string sellerId; // whose session the request carried; empty for none
     int status = 0;
     bool rejected = false;
     std::string reason;
