@@ -160,10 +160,11 @@ void GuardControl::choose(const GuardSettings& guard) {
 
 void GuardControl::fillWordsMenu() {
     wordsMenu_.clear();
-    ProgramSettings settings;
-    const QString chosen = QString::fromStdString(readGuardSettings(settings, parts_.state.sellerId).comment);
+    qDeleteAll(wordsMenu_.findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+    ProgramSettings stored;
+    const QString chosen = QString::fromStdString(readGuardSettings(stored, parts_.state.sellerId).comment);
     QStringList choices{QString()};
-    choices += CommentBook(settings).comments();
+    choices += CommentBook(stored).comments();
     auto* group = new QActionGroup(&wordsMenu_);
     for (const QString& words : choices) {
         QAction* action = wordsMenu_.addAction(words.isEmpty() ? QString::fromUtf8(noWordsText) : words);
