@@ -13,6 +13,10 @@
 #include "orders/orderlistview.h"
 #include "ratingdriver.h"
 #include "shell/mainwindow.h"
+#include "store/orderstore.h"
+
+#include <QDir>
+#include <ctime>
 
 #include <QTest>
 
@@ -95,6 +99,20 @@ private Q_SLOTS:
         const QString nick = QString::fromStdString(h_->sim().credentials().sellerNick);
         QCOMPARE(recorder_.bodies[at], QStringLiteral("已自动好评1单（店铺“%1”，剩余不足12小时）").arg(nick));
         QCOMPARE(notices(QStringLiteral("临期自动好评未完成")), 0);
+
+        // The record of ratings has it as the guard's, and nothing else.
+        h_->session().flushStore();
+        OrderStore store(
+            QDir::toNativeSeparators(Session::dataFolder() + QStringLiteral("/orders.sqlite3")).toStdString(),
+            std::time(nullptr));
+        const std::vector<RecordedRating> record = store.ratingRecord();
+        QCOMPARE(record.size(), std::size_t{1});
+        QCOMPARE(record[0].number, in11);
+        QCOMPARE(record[0].seller, shop_);
+        QVERIFY(record[0].way == RatingWay::guard);
+        QVERIFY(record[0].grade == RatingGrade::good);
+        QCOMPARE(QString::fromStdString(record[0].words), words);
+        QVERIFY(record[0].result == RecordResult::rated);
     }
 
     void withTheSignInExpiredNothingIsRatedAndItSaysSoOnce() {
