@@ -115,6 +115,31 @@ private Q_SLOTS:
         QVERIFY(record[0].result == RecordResult::rated);
     }
 
+    // The program's deal time says the order is due, but it was read two days ago and the
+    // marketplace's now says otherwise: the guard reads it again and leaves the order.
+    void aStaleDealTimeIsReadAgainBeforeTheGuardActs() {
+        guard().switchAction().setChecked(false);
+        const std::string moved = addOrder(3);
+        QVERIFY(!moved.empty());
+        h_->collect(true);
+        const OrderRows& rows = h_->list(true).rows();
+        QVERIFY(rows.findOrder(moved) != -1);
+        QVERIFY(h_->sim().setHoursLeft(moved, 40));
+        const std::string marketplaceTime = simOrder(moved).dealTime;
+        QVERIFY(rows.cellText(rows.findOrder(moved), dealTimeColumn) != marketplaceTime);
+        h_->session().state().dealTimeReadAt[moved] = std::time(nullptr) - 2 * 86400;
+        h_->sim().clearLog();
+
+        guard().switchAction().setChecked(true);
+        QVERIFY(QTest::qWaitFor([&] { return h_->detailRequests() > 0; }, 20000));
+        QTest::qWait(5 * tick);
+        QCOMPARE(h_->detailRequests(), 1);
+        QCOMPARE(rows.cellText(rows.findOrder(moved), dealTimeColumn), marketplaceTime);
+        QVERIFY(!simOrder(moved).rated);
+        QVERIFY(ratingPosts(*h_).empty());
+        QCOMPARE(notices(QStringLiteral("临期自动好评")), 1);
+    }
+
     void withTheSignInExpiredNothingIsRatedAndItSaysSoOnce() {
         guard().switchAction().setChecked(false);
         const std::string in5 = addOrder(5);
