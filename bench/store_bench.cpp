@@ -57,7 +57,8 @@ void fillStore(const std::string& path) {
         orders.push_back({std::to_string(1000000000000LL + i), "买家" + std::to_string(i)});
     store.addListedOrders(seller, StoredList::bothUnrated, orders, 1765600000);
     for (const ListedOrder& order : orders)
-        store.setDealTime(seller, StoredList::bothUnrated, order.number, dealTimeOf(random), 46000.5);
+        store.setDealTime(seller, StoredList::bothUnrated, order.number, dealTimeOf(random), 46000.5,
+                          1765600000);
     store.setLastSeller(seller);
 }
 
@@ -138,8 +139,8 @@ void BM_Write45DealTimes(benchmark::State& state) {
     std::mt19937 random(7);
     while (state.KeepRunning())
         for (const ListedOrder& order : orders)
-            if (store.setDealTime(seller, StoredList::bothUnrated, order.number, dealTimeOf(random),
-                                  46000.5) != WriteResult::ok)
+            if (store.setDealTime(seller, StoredList::bothUnrated, order.number, dealTimeOf(random), 46000.5,
+                                  1765600000) != WriteResult::ok)
                 state.SkipWithError("a write failed");
 }
 BENCHMARK(BM_Write45DealTimes)->Unit(benchmark::kMillisecond);
@@ -151,10 +152,10 @@ void BM_Post45DealTimes(benchmark::State& state) {
     std::mt19937 random(7);
     while (state.KeepRunning()) {
         for (int i = 0; i < 45; ++i)
-            writer.post(
-                [number = std::to_string(2000000000000LL + i), deal = dealTimeOf(random)](OrderStore& store) {
-                    return store.setDealTime(seller, StoredList::bothUnrated, number, deal, 46000.5);
-                });
+            writer.post([number = std::to_string(2000000000000LL + i),
+                         deal = dealTimeOf(random)](OrderStore& store) {
+                return store.setDealTime(seller, StoredList::bothUnrated, number, deal, 46000.5, 1765600000);
+            });
         state.PauseTiming();
         writer.flush();
         state.ResumeTiming();

@@ -95,6 +95,8 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
             collectBoth(false);
     });
     connect(&tray_, &TrayIcon::autoCollectToggled, this, &DesktopWatch::chooseAutoCollect);
+    connect(&tray_, &TrayIcon::ratingRecordRequested, this, &DesktopWatch::showRatingRecord);
+    connect(&parts_.window.ratingRecordAction(), &QAction::triggered, this, &DesktopWatch::showRatingRecord);
     // Without a tray the window is the only place to switch it; with one, both stay in step.
     autoCollectAction_.setText(QStringLiteral("自动获取"));
     autoCollectAction_.setCheckable(true);
@@ -131,6 +133,8 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
             settings.value(QLatin1String(DesktopWatchSettings::testIdleKey), qint64{guardIdle}).toLongLong();
     guard_ = std::make_unique<GuardControl>(GuardControl::Parts{
         parts_.window, parts_.flow, parts_.state, tray_, [this] { return conditionsNow(); }, guardIdle});
+    // A click on the notice after the guard rated opens the record of what it did.
+    guard_->showRatingRecord = [this] { showRatingRecord(); };
 }
 
 DesktopWatch::~DesktopWatch() {
@@ -171,6 +175,10 @@ void DesktopWatch::showWindow(const std::string& order) {
         list->scrollTo(index);
         return;
     }
+}
+
+void DesktopWatch::showRatingRecord() {
+    Q_EMIT ratingRecordRequested();
 }
 
 void DesktopWatch::collectBoth(bool scheduled) {

@@ -69,6 +69,8 @@ public:
     GuardControl& guard() { return *guard_; }
     // Brings the window to the front; with order, selects that order's row.
     void showWindow(const std::string& order = {});
+    // Opens 评价记录 (asks for it: the session, which holds the store, opens it).
+    Q_SLOT void showRatingRecord();
     // Both lists collected now, one after the other, as the buttons collect them.
     void collectBoth(bool scheduled);
     // The counts in the tray, from the lists at the present moment.
@@ -76,6 +78,9 @@ public:
 
     // The tray's notice when a batch the window's close or 退出 stopped is over.
     static QString batchEndedNotice(int rated, bool stopped);
+
+Q_SIGNALS:
+    void ratingRecordRequested();
 
 protected:
     // Seller input anywhere in the program, for the schedule's idle time; nothing is taken away.

@@ -56,7 +56,7 @@ public:
     // The current shop's settings.
     GuardSettings settings() const;
 
-    // Opens the record of ratings; until that window is there, the program's window.
+    // Opens the record of ratings; the program's window until the owner sets it.
     std::function<void()> showRatingRecord;
 
     // A collection run is over: a turn if one is due.

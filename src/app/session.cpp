@@ -3,6 +3,7 @@
 
 #include "app/desktopwatch.h"
 #include "app/engineflags.h"
+#include "app/exclusioncontrol.h"
 #include "app/heaptrimmer.h"
 #include "app/programsettings.h"
 #include "app/windowplace.h"
@@ -18,6 +19,7 @@
 #include "shell/mainwindow.h"
 #include "shell/popuprouter.h"
 #include "shell/popupwindow.h"
+#include "shell/ratingrecordwindow.h"
 #include "store/storewriter.h"
 
 #include <QApplication>
@@ -45,6 +47,18 @@ std::unique_ptr<QWebEngineProfile> makeBrowserProfile(const QString& folder) {
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     return profile;
 }
+
+// The record as the store holds it, read after every change queued before.
+class StoredRecord : public RatingRecordSource {
+public:
+    explicit StoredRecord(StoreWriter& writer) : writer_(writer) {}
+    std::vector<RecordedRating> ratings() override {
+        return writer_.ask([](OrderStore& store) { return store.ratingRecord(); });
+    }
+
+private:
+    StoreWriter& writer_;
+};
 
 } // namespace
 
@@ -87,6 +101,13 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     watch_ = std::make_unique<DesktopWatch>(
         DesktopWatch::Parts{*window_, *flow_, state_, *controls_, window_->bothUnratedList().rows(),
                             window_->buyerRatedList().rows(), keeper_.get()});
+    new ExclusionControl(*window_, *keeper_); // the window owns it
+    recordSource_ = std::make_unique<StoredRecord>(*store_);
+    connect(watch_.get(), &DesktopWatch::ratingRecordRequested, this, &Session::showRatingRecord);
+    keeper_->setRecordChanged([this] {
+        if (recordWindow_ && recordWindow_->isVisible())
+            recordWindow_->refresh();
+    });
     watch_->start(options_.minimized);
     trimAfterActivity();
     onMainWindowCreated();
@@ -94,6 +115,7 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
 
 Session::~Session() {
     releaseAtExit();
+    recordWindow_.reset();
     trimmer_.reset();
     watch_.reset();
     popups_.reset();
@@ -113,6 +135,16 @@ QString Session::dataFolder() {
 
 void Session::flushStore() {
     store_->flush();
+}
+
+void Session::showRatingRecord() {
+    if (!recordWindow_)
+        recordWindow_ = std::make_unique<RatingRecordWindow>(*recordSource_);
+    else
+        recordWindow_->refresh();
+    recordWindow_->show();
+    recordWindow_->raise();
+    recordWindow_->activateWindow();
 }
 
 void Session::trimAfterActivity() {

@@ -27,6 +27,8 @@ class StoreWriter;
 class MainWindow;
 class OrderRows;
 class PopupRouter;
+class RatingRecordSource;
+class RatingRecordWindow;
 
 // What the page flow is built over.
 struct ShellParts {
@@ -60,6 +62,10 @@ public:
     bool released() const { return released_; }
     // Returns once every change to the lists so far is in the store.
     void flushStore();
+    // Opens 评价记录, or brings it to the front with the record read anew.
+    void showRatingRecord();
+    // Null until it was first opened.
+    RatingRecordWindow* ratingRecordWindow() const { return recordWindow_.get(); }
     // Where the store and the browser profile live: the user's application data folder.
     static QString dataFolder();
 
@@ -86,6 +92,8 @@ private:
     std::unique_ptr<PopupRouter> popups_;
     std::unique_ptr<DesktopWatch> watch_;
     std::unique_ptr<HeapTrimmer> trimmer_;
+    std::unique_ptr<RatingRecordSource> recordSource_;
+    std::unique_ptr<RatingRecordWindow> recordWindow_;
 };
 
 // The whole program: command line, engine flags, application object, session, message loop.

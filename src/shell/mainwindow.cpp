@@ -11,8 +11,10 @@
 #include "shell/statusstrip.h"
 
 #include <QCloseEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
 
 namespace quelbrin {
 
@@ -49,6 +51,16 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const std::string& startAddre
 
     daysLeftTimer_ = new PeriodTimer(this);
     ratingManagerButton_ = makeButton("评价管理", this, {40, 200, 80, 32});
+    // The button's click keeps opening the marketplace's page; what the program itself kept of
+    // ratings is one click away in the arrow's menu.
+    ratingMenuButton_ = new QToolButton(this);
+    ratingMenuButton_->setGeometry(120, 200, 16, 32);
+    ratingMenuButton_->setArrowType(Qt::DownArrow);
+    ratingMenuButton_->setPopupMode(QToolButton::InstantPopup);
+    ratingMenuButton_->setToolTip(QStringLiteral("评价记录"));
+    auto* ratingMenu = new QMenu(ratingMenuButton_);
+    ratingRecordAction_ = ratingMenu->addAction(QStringLiteral("评价记录"));
+    ratingMenuButton_->setMenu(ratingMenu);
     // Just below the rating manager, the same size.
     rateOrdersButton_ = new RateOrdersButton(this);
     rateOrdersButton_->setGeometry(40, 236, 80, 32);
@@ -70,7 +82,8 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const std::string& startAddre
     for (QWidget* focusable :
          std::initializer_list<QWidget*>{bothUnratedList_, buyerRatedList_, mainBrowser_})
         focusable->setFocusPolicy(Qt::StrongFocus);
-    stackTopDown({ratingManagerButton_, rateOrdersButton_, statusBar_, controlPanel_, mainBrowser_});
+    stackTopDown({ratingManagerButton_, ratingMenuButton_, rateOrdersButton_, statusBar_, controlPanel_,
+                  mainBrowser_});
     rateOrdersButton_->serveLists({bothUnratedList_, buyerRatedList_});
     stackTopDown({avatarPicture_, buyerRatedList_, bothUnratedList_, buyerRatedButton_, bothUnratedButton_});
     dockStatusBar();

@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
+class QAction;
 class QPushButton;
+class QToolButton;
 class QWebEngineProfile;
 
 namespace quelbrin {
@@ -32,6 +34,9 @@ public:
 
     PeriodTimer& daysLeftTimer() const { return *daysLeftTimer_; }
     QPushButton& ratingManagerButton() const { return *ratingManagerButton_; }
+    // The arrow beside 评价管理, with 评价记录 in its menu; usable before any sign-in.
+    QToolButton& ratingMenuButton() const { return *ratingMenuButton_; }
+    QAction& ratingRecordAction() const { return *ratingRecordAction_; }
     RateOrdersButton& rateOrdersButton() const { return *rateOrdersButton_; }
     AvatarPicture& avatarPicture() const { return *avatarPicture_; }
     OrderListView& buyerRatedList() const { return *buyerRatedList_; }
@@ -59,6 +64,8 @@ private:
 
     PeriodTimer* daysLeftTimer_;
     QPushButton* ratingManagerButton_;
+    QToolButton* ratingMenuButton_;
+    QAction* ratingRecordAction_;
     RateOrdersButton* rateOrdersButton_;
     AvatarPicture* avatarPicture_;
     OrderListView* buyerRatedList_;

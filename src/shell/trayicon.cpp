@@ -32,6 +32,8 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
             &TrayIcon::showWindowRequested);
     connect(menu_->addAction(QStringLiteral("立即获取")), &QAction::triggered, this,
             &TrayIcon::collectNowRequested);
+    connect(menu_->addAction(QStringLiteral("评价记录")), &QAction::triggered, this,
+            &TrayIcon::ratingRecordRequested);
     menu_->addSeparator();
     autoCollect_ = menu_->addAction(QStringLiteral("自动获取"));
     autoCollect_->setCheckable(true);

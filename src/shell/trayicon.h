@@ -39,6 +39,7 @@ public:
 Q_SIGNALS:
     void showWindowRequested();
     void collectNowRequested();
+    void ratingRecordRequested();
     void autoCollectToggled(bool on);
     void autostartToggled(bool on);
     void quitRequested();

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void columnsAndSettings();
     void rowOperationsKeepTheViewInStep();
     void anUnconfirmedRatingIsMarkedInItsRowAndSaidInItsDaysLeftTip();
+    void anOrderKeptFromTheGuardIsMarkedBesideItsDaysLeft();
     void selectionFollowsItsRowThroughSortInsertAndDelete();
     void rightPressIsReportedBeforeTheListReacts();
     void doubleClickReportsTheRowItSelected();
@@ -185,6 +186,34 @@ void OrderListViewTest::anUnconfirmedRatingIsMarkedInItsRowAndSaidInItsDaysLeftT
     QCOMPARE(model->index(0, daysLeftColumn).data(Qt::ToolTipRole).toString(), QStringLiteral("9.8天"));
     QCOMPARE(model->index(0, orderNumberColumn).data(Qt::ToolTipRole).toString(),
              QString::fromUtf8(ratingSkippedTip.data(), qsizetype(ratingSkippedTip.size())));
+}
+
+void OrderListViewTest::anOrderKeptFromTheGuardIsMarkedBesideItsDaysLeft() {
+    Window w;
+    OrderRows& rows = w.list->rows();
+    QAbstractItemModel* model = w.list->model();
+    rows.insertOrder(0, "111");
+    rows.setDaysLeft(0, "0.3天", 0.3);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    rows.setGuardExcluded(0, true);
+    rows.setGuardExcluded(0, true);
+    QCOMPARE(changed.count(), 1);
+    const QString excluded = QString::fromUtf8(guardExcludedTip.data(), qsizetype(guardExcludedTip.size()));
+    QVERIFY(excluded.startsWith(QStringLiteral("不自动评价")));
+    const QModelIndex days = model->index(0, daysLeftColumn);
+    QCOMPARE(days.data(Qt::ToolTipRole).toString(), QStringLiteral("0.3天\n") + excluded);
+    QVERIFY(!days.data(Qt::DecorationRole).value<QIcon>().isNull());
+    // The number cell keeps its own marks, and both tips are said where both hold.
+    QVERIFY(model->index(0, orderNumberColumn).data(Qt::DecorationRole).isNull());
+    rows.setRatingUnconfirmed(0, true);
+    const QString unconfirmed =
+        QString::fromUtf8(ratingUnconfirmedTip.data(), qsizetype(ratingUnconfirmedTip.size()));
+    QCOMPARE(days.data(Qt::ToolTipRole).toString(),
+             QStringLiteral("0.3天\n") + unconfirmed + u'\n' + excluded);
+    rows.setRatingUnconfirmed(0, false);
+    rows.setGuardExcluded(0, false);
+    QCOMPARE(days.data(Qt::ToolTipRole).toString(), QStringLiteral("0.3天"));
+    QVERIFY(days.data(Qt::DecorationRole).isNull());
 }
 
 void OrderListViewTest::rowOperationsKeepTheViewInStep() {

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEngineProfile>
 
 using namespace quelbrin;
@@ -59,6 +60,10 @@ private Q_SLOTS:
         QTest::newRow("ratingManagerButton")
             << Getter([](MainWindow& w) -> QWidget* { return &w.ratingManagerButton(); }) << false
             << QRect(40, 200, 80, 32);
+        // Its menu's arrow, right beside it.
+        QTest::newRow("ratingMenuButton")
+            << Getter([](MainWindow& w) -> QWidget* { return &w.ratingMenuButton(); }) << false
+            << QRect(120, 200, 16, 32);
         // The same size as the rating manager, just below it.
         QTest::newRow("rateOrdersButton")
             << Getter([](MainWindow& w) -> QWidget* { return &w.rateOrdersButton(); }) << false
@@ -113,6 +118,8 @@ private Q_SLOTS:
         QTest::addColumn<Getter>("expected");
         QTest::newRow("button below the strip over the browser")
             << QPoint(60, 215) << Getter([](MainWindow& w) -> QWidget* { return &w.ratingManagerButton(); });
+        QTest::newRow("its arrow over the browser")
+            << QPoint(128, 215) << Getter([](MainWindow& w) -> QWidget* { return &w.ratingMenuButton(); });
         QTest::newRow("batch button below it over the browser")
             << QPoint(60, 250) << Getter([](MainWindow& w) -> QWidget* { return &w.rateOrdersButton(); });
         QTest::newRow("avatar over the panel")
@@ -141,8 +148,9 @@ private Q_SLOTS:
             return order;
         };
         MainWindow& w = *window_;
-        QCOMPARE(bottomToTop(&w), (QList<QWidget*>{&w.mainBrowser(), &w.controlPanel(), &w.statusBar(),
-                                                   &w.rateOrdersButton(), &w.ratingManagerButton()}));
+        QCOMPARE(bottomToTop(&w),
+                 (QList<QWidget*>{&w.mainBrowser(), &w.controlPanel(), &w.statusBar(), &w.rateOrdersButton(),
+                                  &w.ratingMenuButton(), &w.ratingManagerButton()}));
         QCOMPARE(bottomToTop(&w.controlPanel()),
                  (QList<QWidget*>{&w.bothUnratedButton(), &w.buyerRatedButton(), &w.bothUnratedList(),
                                   &w.buyerRatedList(), &w.avatarPicture()}));
@@ -162,6 +170,9 @@ private Q_SLOTS:
             QTest::mouseClick(button, Qt::LeftButton);
             QCOMPARE(clicked.count(), 0);
         }
+        // The record needs no sign-in: its arrow is usable from the start.
+        QVERIFY(w.ratingMenuButton().isEnabled());
+        QCOMPARE(w.ratingRecordAction().text(), QStringLiteral("评价记录"));
         for (PeriodTimer* timer : {&w.keepAliveTimer(), &w.daysLeftTimer()}) {
             QCOMPARE(timer->period(), 0);
             QCOMPARE(timer->remainingTime(), -1);
