@@ -46,7 +46,7 @@ public:
         std::function<AutoCollectConditions()> conditions;
         std::int64_t idleNeeded = AutoCollectTimings{}.idleNeeded;
     };
-    GuardControl(Parts parts, QObject* parent = nullptr);
+    explicit GuardControl(Parts parts, QObject* parent = nullptr);
 
     // 临期自动好评, and its two settings as submenus.
     QAction& switchAction() { return switch_; }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The last-day guard against the simulator: switched on at 12 hours for the shop, with orders whose
 // windows close in 3, 11, 13 and 30 hours and the 3-hour one excluded by the seller, exactly the
-// 11-hour one is rated 好评 with the chosen words, and one notice says so; with the sign-in expired
-// nothing is rated, one notice says why, and the guard does not try again. The guard's minute is
+// 11-hour one is rated 好评 with the chosen words, one notice says so, the record of ratings keeps it
+// as the guard's and a click on the notice shows it there; a deal time read two days ago is read
+// again before the guard acts on it; with the sign-in expired nothing is rated, one notice says why,
+// and the guard does not try again. The guard's minute is
 // shortened through the test setting of simulator builds; runs under dbus-run-session with a
 // notification recorder.
 #include "app/desktopwatch.h"
@@ -13,8 +15,10 @@
 #include "orders/orderlistview.h"
 #include "ratingdriver.h"
 #include "shell/mainwindow.h"
+#include "shell/ratingrecordwindow.h"
 #include "store/orderstore.h"
 
+#include <QDBusMessage>
 #include <QDir>
 #include <ctime>
 
@@ -113,6 +117,20 @@ private Q_SLOTS:
         QVERIFY(record[0].grade == RatingGrade::good);
         QCOMPARE(QString::fromStdString(record[0].words), words);
         QVERIFY(record[0].result == RecordResult::rated);
+
+        // A click on the notice opens 评价记录, which shows it.
+        QTest::qWait(300);
+        QDBusMessage click = QDBusMessage::createSignal(test::NotificationRecorder::path(),
+                                                        test::NotificationRecorder::service(),
+                                                        QStringLiteral("ActionInvoked"));
+        click << static_cast<uint>(at + 1) << QStringLiteral("default");
+        recorder_.connection().send(click);
+        QTRY_VERIFY(h_->session().ratingRecordWindow() != nullptr &&
+                    h_->session().ratingRecordWindow()->isVisible());
+        const std::vector<RecordedRating>& shown = h_->session().ratingRecordWindow()->shown();
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].number, in11);
+        h_->session().ratingRecordWindow()->close();
     }
 
     // The program's deal time says the order is due, but it was read two days ago and the
