@@ -8,6 +8,7 @@
 // shortened through the test setting of simulator builds; runs under dbus-run-session with a
 // notification recorder.
 #include "app/desktopwatch.h"
+#include "app/exclusioncontrol.h"
 #include "app/guardcontrol.h"
 #include "app/programsettings.h"
 #include "journeyharness.h"
@@ -77,11 +78,20 @@ private Q_SLOTS:
         const std::string in13 = addOrder(13);
         const std::string in30 = addOrder(30);
         QVERIFY(!in3.empty() && !in11.empty() && !in13.empty() && !in30.empty());
-        h_->session().state().excluded.insert(in3);
         h_->sim().clearLog();
 
+        // Off while the seller collects and keeps the 3-hour order for themselves (不自动评价).
+        guard().switchAction().setChecked(false);
         h_->collect(true);
-        QCOMPARE(h_->list(true).rows().rowCount(), 4);
+        OrderListView& list = h_->list(true);
+        QCOMPARE(list.rows().rowCount(), 4);
+        h_->selectRow(list, list.rows().findOrder(in3));
+        auto* exclusion = h_->session().mainWindow().findChild<ExclusionControl*>();
+        QVERIFY(exclusion != nullptr);
+        exclusion->setSelectedExcluded(list, true);
+        QVERIFY(h_->session().state().excluded.count(in3) == 1);
+        guard().switchAction().setChecked(true);
+
         QVERIFY(QTest::qWaitFor([&] { return simOrder(in11).rated; }, 30000));
         QVERIFY(QTest::qWaitFor([&] { return notices(QStringLiteral("临期自动好评")) > 0; }, 10000));
         // Several of the guard's minutes more: nothing else, nothing twice.
