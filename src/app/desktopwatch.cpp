@@ -126,6 +126,15 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
             &DesktopWatch::onBatchRunningChanged);
     parts_.window.setCloseHandler([this] { return onCloseRequested(); });
     qApp->installEventFilter(this);
+
+    std::int64_t guardIdle = AutoCollectTimings{}.idleNeeded;
+    if constexpr (build::simulatorBuild)
+        guardIdle =
+            settings.value(QLatin1String(DesktopWatchSettings::testIdleKey), qint64{guardIdle}).toLongLong();
+    guard_ = std::make_unique<GuardControl>(GuardControl::Parts{
+        parts_.window, parts_.flow, parts_.state, tray_, [this] { return conditionsNow(); }, guardIdle});
+    // A click on the notice after the guard rated opens the record of what it did.
+    guard_->showRatingRecord = [this] { showRatingRecord(); };
 }
 
 DesktopWatch::~DesktopWatch() {
@@ -187,6 +196,7 @@ void DesktopWatch::collectBoth(bool scheduled) {
     }
     collecting_ = false;
     refreshTray();
+    guard_->onRunEnded();
     if (!scheduled)
         return;
     const Barrier barrier = state.lastRunBarrier;
@@ -320,7 +330,7 @@ void DesktopWatch::arm() {
     due_.start(static_cast<int>(std::min<std::int64_t>(delay, std::numeric_limits<int>::max())));
 }
 
-void DesktopWatch::onDue() {
+AutoCollectConditions DesktopWatch::conditionsNow() const {
     const AppState& state = parts_.state;
     AutoCollectConditions conditions;
     conditions.identityKnown = !state.sellerId.empty();
@@ -329,7 +339,11 @@ void DesktopWatch::onDue() {
         collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity;
     conditions.ratingPageOpen = ratingPageOpen();
     conditions.idleMs = sinceInput_.elapsed() + asleepSinceInput_;
-    const AutoCollectStep step = schedule_.onDue(clock_.elapsed(), conditions);
+    return conditions;
+}
+
+void DesktopWatch::onDue() {
+    const AutoCollectStep step = schedule_.onDue(clock_.elapsed(), conditionsNow());
     if (step == AutoCollectStep::collect) {
         collectBoth(true);
         return;

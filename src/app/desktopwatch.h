@@ -8,6 +8,7 @@
 // after the order in hand, with a tray or without: with one the window hides at once and the tray
 // says how the batch ended; without one the window stays until the batch is over, then closes.
 // 退出 in the tray menu stops a batch the same way before the program ends.
+#include "app/guardcontrol.h"
 #include "flow/autocollect.h"
 #include "shell/desktopnotifier.h"
 #include "shell/trayicon.h"
@@ -17,6 +18,7 @@
 #include <QObject>
 #include <QTimer>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace quelbrin {
@@ -63,6 +65,8 @@ public:
     // 自动获取 in the lists' menu, for desktops without a tray; ticked as the tray's is.
     QAction& autoCollectAction() { return autoCollectAction_; }
     const AutoCollectSchedule& schedule() const { return schedule_; }
+    // The last-day guard of the shop signed in.
+    GuardControl& guard() { return *guard_; }
     // Brings the window to the front; with order, selects that order's row.
     void showWindow(const std::string& order = {});
     // Opens 评价记录 (asks for it: the session, which holds the store, opens it).
@@ -92,6 +96,8 @@ private:
     void chooseAutoCollect(bool on);
     void arm();
     void onDue();
+    // The moment as the schedule and the guard judge it.
+    AutoCollectConditions conditionsNow() const;
     bool ratingPageOpen() const;
     void tellShortRun();
     void tellLastDay(const std::map<std::string, bool>& before);
@@ -118,6 +124,7 @@ private:
     bool tellWhenBatchEnds_ = false;
     bool closeWhenBatchEnds_ = false;
     bool quitWhenBatchEnds_ = false;
+    std::unique_ptr<GuardControl> guard_;
 };
 
 } // namespace quelbrin

@@ -39,6 +39,8 @@ struct RatingBatchState {
     // every order had its turn.
     int rated = 0;
     bool stopped = false;
+    // The sign-in or check page that stopped the latest batch.
+    Barrier barrier = Barrier::none;
 };
 
 // The page-flow half of the application's global record; touched on the UI thread alone.

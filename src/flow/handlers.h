@@ -4,10 +4,14 @@
 // control event to one of these; the flow implements them.
 #include "flow/ports.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace quelbrin {
+
+struct GuardSettings;
+struct GuardTurn;
 
 enum class ListId { bothUnrated, buyerRated };
 
@@ -47,6 +51,10 @@ public:
     virtual void onRateOrders(const RatingRequest& request) = 0;
     // The batch stops once the order it is at is done.
     virtual void onStopRating() = 0;
+    // One turn of the last-day guard: what is due in either list rated 好评 through rate, which
+    // runs the batch as the window runs the seller's own.
+    virtual GuardTurn onGuardTurn(const GuardSettings& settings,
+                                  const std::function<void(const RatingRequest&)>& rate) = 0;
 };
 
 } // namespace quelbrin

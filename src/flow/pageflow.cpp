@@ -3,6 +3,7 @@
 
 #include "fetch/decode.h"
 #include "flow/collectionrun.h"
+#include "flow/guardturn.h"
 #include "flow/identity.h"
 #include "flow/lastday.h"
 #include "flow/ratingbatch.h"
@@ -190,6 +191,11 @@ void PageFlow::onRateOrders(const RatingRequest& request) {
 void PageFlow::onStopRating() {
     if (flow_.state.ratingBatch.running)
         flow_.state.ratingBatch.stopRequested = true;
+}
+
+GuardTurn PageFlow::onGuardTurn(const GuardSettings& settings,
+                                const std::function<void(const RatingRequest&)>& rate) {
+    return GuardTurnTaker(flow_, bothUnratedList_, buyerRatedList_, rate).take(settings);
 }
 
 void PageFlow::onRatingManagerClicked() {

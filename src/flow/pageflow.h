@@ -33,6 +33,8 @@ public:
     void onListHeaderClicked(ListId list, int column) override;
     void onRateOrders(const RatingRequest& request) override;
     void onStopRating() override;
+    GuardTurn onGuardTurn(const GuardSettings& settings,
+                          const std::function<void(const RatingRequest&)>& rate) override;
 
     void openRatingForSelection(ListId list);
     void copySelectedOrderNumber(ListId list);

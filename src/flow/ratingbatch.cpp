@@ -96,6 +96,7 @@ void RatingBatch::run(const RatingRequest& request) {
     by_ = request.by;
     state.ratingBatch.rated = 0;
     state.ratingBatch.stopped = false;
+    state.ratingBatch.barrier = Barrier::none;
 
     // An order listed twice is still rated once.
     std::vector<RatingRequest::Order> orders;
@@ -212,9 +213,9 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
         const RatingPageAnswer answer = classifyRatingPage(page.address, page.html, page.loaded);
         switch (answer.kind) {
         case RatingPageAnswer::Kind::signIn:
-            return {Outcome::stopped, barrierAdvice(Barrier::signIn)};
+            return stoppedAt(Barrier::signIn, false);
         case RatingPageAnswer::Kind::verification:
-            return {Outcome::stopped, barrierAdvice(Barrier::verification)};
+            return stoppedAt(Barrier::verification, false);
         case RatingPageAnswer::Kind::alreadyRated:
             removeRow(order);
             return {Outcome::ratedElsewhere, {}};
@@ -284,9 +285,9 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
         settle(order, RatingOutcome::refused, answer.title);
         return Step{Outcome::skipped, answer.title.empty() ? refusedText : answer.title};
     case RatingPageAnswer::Kind::signIn:
-        return Step{Outcome::stopped, barrierAdvice(Barrier::signIn), true};
+        return stoppedAt(Barrier::signIn, true);
     case RatingPageAnswer::Kind::verification:
-        return Step{Outcome::stopped, barrierAdvice(Barrier::verification), true};
+        return stoppedAt(Barrier::verification, true);
     case RatingPageAnswer::Kind::failed:
     case RatingPageAnswer::Kind::form:
     case RatingPageAnswer::Kind::unknown:
@@ -294,6 +295,12 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
     }
     // Neither the success page nor the marketplace's refusal: the rating may have gone through.
     return Step{Outcome::unconfirmed, {}};
+}
+
+RatingBatch::Step RatingBatch::stoppedAt(Barrier barrier, bool unconfirmed) {
+    // Kept for whoever started the batch and must wait for the seller to be through.
+    flow_.state.ratingBatch.barrier = barrier;
+    return {Outcome::stopped, barrierAdvice(barrier), unconfirmed};
 }
 
 void RatingBatch::settle(const RatingRequest::Order& order, RatingOutcome outcome,

@@ -77,6 +77,7 @@ private:
     // The form script's answer; none when it did not come in time, and then nobody knows whether
     // the form was submitted.
     std::optional<FormFill> fillForm(RatingResult result, const std::string& comment);
+    Step stoppedAt(Barrier barrier, bool unconfirmed);
     void settle(const RatingRequest::Order& order, RatingOutcome outcome, const std::string& reason = {});
     void removeRow(const RatingRequest::Order& order);
     OrderRows& listOf(ListId list);

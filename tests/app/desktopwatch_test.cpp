@@ -3,12 +3,14 @@
 // act on the program and closing the window hides it; without one, the window shows and closing it
 // quits. Runs under dbus-run-session, one case a process: Qt asks for the tray once per process.
 #include "app/desktopwatch.h"
+#include "app/guardcontrol.h"
 #include "app/programsettings.h"
 #include "app/session.h"
 #include "flow/flowcontext.h"
 #include "notificationrecorder.h"
 #include "orders/orderlistview.h"
 #include "recordingflow.h"
+#include "shell/commentbook.h"
 #include "shell/mainwindow.h"
 #include "shell/rateordersbutton.h"
 #include "shell/ratingdialog.h"
@@ -237,6 +239,69 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
         QVERIFY(session.state().ratingBatch.stopped);
         QVERIFY(session.released());
+    }
+
+    // 临期自动好评 and its two settings sit after 自动获取 in the tray, are kept shop by shop, and a
+    // guard switched on looks at once; off, it never does.
+    void withATrayTheGuardIsSwitchedShopByShop() {
+        test::TrayWatcher watcher;
+        QVERIFY(watcher.registerOnBus());
+        ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::testIdleKey), 0);
+        QStringList calls;
+        Session session(test::RecordingFlow::factory(calls));
+        TrayIcon& tray = session.desktopWatch().tray();
+        GuardControl& guard = session.desktopWatch().guard();
+        QVERIFY(tray.isShown());
+        QStringList labels;
+        for (QAction* action : tray.menu().actions())
+            labels << action->text();
+        const qsizetype autoCollect = labels.indexOf(QStringLiteral("自动获取"));
+        QCOMPARE(labels.mid(autoCollect, 4),
+                 (QStringList{QStringLiteral("自动获取"), QStringLiteral("临期自动好评"),
+                              QStringLiteral("临期自动好评时限"), QStringLiteral("临期自动好评内容")}));
+        // No shop signed in: nothing to switch for.
+        QVERIFY(!trayAction(tray, "临期自动好评").isEnabled());
+
+        session.state().sellerId = "2088";
+        guard.refreshActions();
+        QAction& guardSwitch = trayAction(tray, "临期自动好评");
+        QVERIFY(guardSwitch.isEnabled());
+        QVERIFY(!guardSwitch.isChecked());
+        QTest::qWait(200);
+        QVERIFY(!calls.contains(QStringLiteral("onGuardTurn")));
+
+        guardSwitch.trigger();
+        QTRY_COMPARE(calls.count(QStringLiteral("onGuardTurn")), 1);
+        QMenu* hours = trayAction(tray, "临期自动好评时限").menu();
+        QMenu* words = trayAction(tray, "临期自动好评内容").menu();
+        QVERIFY(hours != nullptr && words != nullptr);
+        for (QAction* action : hours->actions())
+            if (action->text() == QStringLiteral("剩余6小时"))
+                action->trigger();
+        Q_EMIT words->aboutToShow();
+        QStringList offered;
+        for (QAction* action : words->actions())
+            offered << action->text();
+        QCOMPARE(offered.first(), QStringLiteral("（不填写）"));
+        QVERIFY(offered.contains(QString::fromUtf8(CommentBook::firstComment)));
+        for (QAction* action : words->actions())
+            if (action->text() == QString::fromUtf8(CommentBook::firstComment))
+                action->trigger();
+        const GuardSettings kept = readGuardSettings(ProgramSettings(), "2088");
+        QVERIFY(kept.on);
+        QCOMPARE(kept.hours, 6);
+        QCOMPARE(QString::fromStdString(kept.comment), QString::fromUtf8(CommentBook::firstComment));
+
+        // Another shop has its own, off until its seller turns it on.
+        session.state().sellerId = "3077";
+        guard.refreshActions();
+        QVERIFY(!guardSwitch.isChecked());
+        QVERIFY(!readGuardSettings(ProgramSettings(), "3077").on);
+        session.state().sellerId = "2088";
+        guard.refreshActions();
+        QVERIFY(guardSwitch.isChecked());
+        guardSwitch.trigger();
+        QVERIFY(!readGuardSettings(ProgramSettings(), "2088").on);
     }
 
     void withoutATrayTheWindowShowsAndClosingQuits() {

@@ -2,6 +2,7 @@
 #pragma once
 // A page flow that writes down every handler call, to check the wiring against.
 #include "app/session.h"
+#include "flow/guardturn.h"
 #include "flow/handlers.h"
 
 #include <QString>
@@ -31,6 +32,10 @@ public:
         calls_.append(QStringLiteral("onRateOrders %1").arg(request.orders.size()));
     }
     void onStopRating() override { calls_.append(QStringLiteral("onStopRating")); }
+    GuardTurn onGuardTurn(const GuardSettings&, const std::function<void(const RatingRequest&)>&) override {
+        calls_.append(QStringLiteral("onGuardTurn"));
+        return {};
+    }
 
     static FlowFactory factory(QStringList& calls) {
         return [&calls](const ShellParts&) { return std::make_unique<RecordingFlow>(calls); };

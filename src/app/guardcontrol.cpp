@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/guardcontrol.h"
+
+#include "app/appstate.h"
+#include "app/programsettings.h"
+#include "browser/browser.h"
+#include "flow/handlers.h"
+#include "orders/orderlistview.h"
+#include "quelbrin/buildconfig.h"
+#include "shell/commentbook.h"
+#include "shell/mainwindow.h"
+#include "shell/rateordersbutton.h"
+#include "shell/trayicon.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QPointer>
+#include <QSignalBlocker>
+
+namespace quelbrin {
+
+namespace {
+
+constexpr const char* noWordsText = "（不填写）";
+
+QString shopKey(const std::string& sellerId, const char* name) {
+    return QStringLiteral("lastDayGuard/%1/%2").arg(QString::fromStdString(sellerId), QLatin1String(name));
+}
+
+} // namespace
+
+QString GuardSettingsKeys::enabled(const std::string& sellerId) {
+    return shopKey(sellerId, "enabled");
+}
+
+QString GuardSettingsKeys::hours(const std::string& sellerId) {
+    return shopKey(sellerId, "hours");
+}
+
+QString GuardSettingsKeys::comment(const std::string& sellerId) {
+    return shopKey(sellerId, "comment");
+}
+
+GuardSettings readGuardSettings(const QSettings& settings, const std::string& sellerId) {
+    GuardSettings guard;
+    if (sellerId.empty())
+        return guard;
+    guard.on = settings.value(GuardSettingsKeys::enabled(sellerId), false).toBool();
+    guard.hours =
+        guardHoursOrDefault(settings.value(GuardSettingsKeys::hours(sellerId), defaultGuardHours).toInt());
+    guard.comment = settings.value(GuardSettingsKeys::comment(sellerId)).toString().toStdString();
+    return guard;
+}
+
+void writeGuardSettings(QSettings& settings, const std::string& sellerId, const GuardSettings& guard) {
+    settings.setValue(GuardSettingsKeys::enabled(sellerId), guard.on);
+    settings.setValue(GuardSettingsKeys::hours(sellerId), guardHoursOrDefault(guard.hours));
+    settings.setValue(GuardSettingsKeys::comment(sellerId), QString::fromStdString(guard.comment));
+}
+
+GuardControl::GuardControl(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)), timing_(parts_.idleNeeded) {
+    showRatingRecord = [this] {
+        QWidget& window = parts_.window;
+        window.show();
+        window.raise();
+        window.activateWindow();
+    };
+    switch_.setText(QStringLiteral("临期自动好评"));
+    switch_.setCheckable(true);
+    switch_.setToolTip(QStringLiteral("本店铺的订单评价期限将尽时，以所选内容自动给出好评"));
+    connect(&switch_, &QAction::toggled, this, [this](bool on) {
+        GuardSettings guard = settings();
+        guard.on = on;
+        choose(guard);
+    });
+
+    hoursMenu_.setTitle(QStringLiteral("临期自动好评时限"));
+    auto* hours = new QActionGroup(&hoursMenu_);
+    for (const int choice : guardHourChoices) {
+        QAction* action = hoursMenu_.addAction(QStringLiteral("剩余%1小时").arg(choice));
+        action->setCheckable(true);
+        action->setData(choice);
+        hours->addAction(action);
+        connect(action, &QAction::triggered, this, [this, choice] {
+            GuardSettings guard = settings();
+            guard.hours = choice;
+            choose(guard);
+        });
+    }
+    wordsMenu_.setTitle(QStringLiteral("临期自动好评内容"));
+    // The saved comments may have changed in the rating dialog since.
+    connect(&wordsMenu_, &QMenu::aboutToShow, this, &GuardControl::fillWordsMenu);
+    fillWordsMenu();
+
+    // Where 自动获取 is: the tray's menu after it, and the lists' menu.
+    QMenu& trayMenu = parts_.tray.menu();
+    QAction* before = nullptr;
+    const QList<QAction*> actions = trayMenu.actions();
+    for (qsizetype i = 0; i + 1 < actions.size(); ++i)
+        if (actions[i]->text() == QStringLiteral("自动获取"))
+            before = actions[i + 1];
+    trayMenu.insertActions(before, {&switch_, hoursMenu_.menuAction(), wordsMenu_.menuAction()});
+    for (OrderListView* list : {&parts_.window.bothUnratedList(), &parts_.window.buyerRatedList()})
+        for (QAction* action : {&switch_, hoursMenu_.menuAction(), wordsMenu_.menuAction()})
+            list->addMenuAction(action);
+
+    // A page load may bring another shop, or the same one signed in again after a lapse.
+    connect(&parts_.window.mainBrowser(), &Browser::pageLoaded, this, [this] {
+        const AppState& state = parts_.state;
+        if (!state.sellerId.empty() && !state.signInLapsed && timing_.waitingForSignIn())
+            timing_.onSignedIn();
+        if (state.sellerId != shownSeller_)
+            refreshActions();
+    });
+    std::int64_t tick = AutoCollectTimings::minute;
+    if constexpr (build::simulatorBuild)
+        if (const auto shortened =
+                ProgramSettings().value(QLatin1String(GuardSettingsKeys::testTickKey)).toLongLong();
+            shortened > 0)
+            tick = shortened;
+    tick_.setInterval(static_cast<int>(tick));
+    connect(&tick_, &QTimer::timeout, this, &GuardControl::lookNow);
+    tick_.start();
+    connect(&notifier_, &DesktopNotifier::clicked, this, [this](const QString&) {
+        if (showRatingRecord)
+            showRatingRecord();
+    });
+    refreshActions();
+}
+
+GuardSettings GuardControl::settings() const {
+    return readGuardSettings(ProgramSettings(), parts_.state.sellerId);
+}
+
+void GuardControl::refreshActions() {
+    shownSeller_ = parts_.state.sellerId;
+    const bool shop = !shownSeller_.empty();
+    const GuardSettings guard = settings();
+    {
+        const QSignalBlocker quiet(switch_);
+        switch_.setChecked(guard.on);
+    }
+    for (QAction* action : {&switch_, hoursMenu_.menuAction(), wordsMenu_.menuAction()})
+        action->setEnabled(shop);
+    for (QAction* action : hoursMenu_.actions())
+        action->setChecked(action->data().toInt() == guard.hours);
+}
+
+void GuardControl::choose(const GuardSettings& guard) {
+    if (parts_.state.sellerId.empty())
+        return refreshActions();
+    ProgramSettings settings;
+    writeGuardSettings(settings, parts_.state.sellerId, guard);
+    refreshActions();
+    // Switched on with an order already in its last hours: not a minute later.
+    if (guard.on)
+        QTimer::singleShot(0, this, &GuardControl::lookNow);
+}
+
+void GuardControl::fillWordsMenu() {
+    wordsMenu_.clear();
+    qDeleteAll(wordsMenu_.findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+    ProgramSettings stored;
+    const QString chosen = QString::fromStdString(readGuardSettings(stored, parts_.state.sellerId).comment);
+    QStringList choices{QString()};
+    choices += CommentBook(stored).comments();
+    auto* group = new QActionGroup(&wordsMenu_);
+    for (const QString& words : choices) {
+        QAction* action = wordsMenu_.addAction(words.isEmpty() ? QString::fromUtf8(noWordsText) : words);
+        action->setCheckable(true);
+        action->setChecked(words == chosen);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, words] {
+            GuardSettings guard = settings();
+            guard.comment = words.toStdString();
+            choose(guard);
+        });
+    }
+}
+
+void GuardControl::onRunEnded() {
+    // After the run's own handler has returned.
+    QTimer::singleShot(0, this, &GuardControl::lookNow);
+}
+
+void GuardControl::lookNow() {
+    // A dialog open (the seller's own batch about to start, say) is the seller at work too.
+    if (taking_ || QApplication::activeModalWidget() != nullptr)
+        return;
+    const GuardSettings guard = settings();
+    if (timing_.onOccasion(guard.on, parts_.conditions()) != GuardStep::act)
+        return;
+    taking_ = true;
+    const std::string nick = parts_.state.sellerNick;
+    QPointer<GuardControl> self(this);
+    QPointer<RateOrdersButton> button(&parts_.window.rateOrdersButton());
+    FlowHandlers& flow = parts_.flow;
+    // The batch shows as the seller's own does: the button reads 停止 and stops it.
+    const GuardTurn turn = flow.onGuardTurn(guard, [&flow, button](const RatingRequest& request) {
+        if (button)
+            button->setRunning(true);
+        flow.onRateOrders(request);
+        if (button)
+            button->setRunning(false);
+    });
+    // The program may have ended while the batch waited.
+    if (!self)
+        return;
+    taking_ = false;
+    for (const GuardNotice& notice : timing_.onTurnTaken(turn, nick, guard.hours))
+        tell(notice);
+}
+
+void GuardControl::tell(const GuardNotice& notice) {
+    const QString title = QString::fromStdString(notice.title);
+    const QString text = QString::fromStdString(notice.text);
+    // One notice: the notification service where there is one, the tray's balloon otherwise.
+    const bool sent = notice.opensRecord ? notifier_.notifyWithClick(title, text, QStringLiteral("record"))
+                                         : DesktopNotifier::notify(title, text);
+    if (!sent)
+        parts_.tray.showMessage(title, text);
+    QApplication::alert(&parts_.window);
+}
+
+} // namespace quelbrin
