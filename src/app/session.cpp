@@ -3,6 +3,7 @@
 
 #include "app/desktopwatch.h"
 #include "app/engineflags.h"
+#include "app/guardcontrol.h"
 #include "app/exclusioncontrol.h"
 #include "app/heaptrimmer.h"
 #include "app/programsettings.h"
@@ -83,6 +84,8 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
         if (recordWindow_ && recordWindow_->isVisible())
             recordWindow_->refresh();
     });
+    // Another shop shown: the guard's entries show that shop's settings at once.
+    connect(shops_.get(), &ShopDesk::shopsChanged, this, [this] { watch_->guard().refreshActions(); });
     watch_->start(options_.minimized);
     trimAfterActivity();
     onMainWindowCreated();
