@@ -77,13 +77,14 @@ click_at() {
 both_unrated_button() { click_at 78 128; } # 取双方未评价订单
 buyer_rated_button() { click_at 78 168; }  # 取对方已评价订单
 
-# Signs in with the demo account on the sign-in page the program's window shows (over whatever
-# the fields held).
-sign_in() {
+# Signs in on the sign-in page the program's window shows (over whatever the fields held), with the
+# demo account or the LOGIN and PASSWORD given.
+sign_in() { # [LOGIN PASSWORD]
     click_at 326 240
     xdotool key ctrl+a
-    xdotool type --delay 40 demo_seller
+    xdotool type --delay 40 "${1:-demo_seller}"
     xdotool key Tab ctrl+a
-    xdotool type --delay 40 demo123
+    xdotool type --delay 40 "${2:-demo123}"
     xdotool key Return
 }
+shops_menu() { click_at 80 56; } # the seller's picture opens the shops' menu

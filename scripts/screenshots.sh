@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Photographs the program against the simulator for the README, on a display of its own (Xvfb):
-# the sign-in page, the seller's identity picked up, both lists filled and a rating page, saved as
-# docs/signin.png, docs/identity.png, docs/lists.png and docs/rating.png.
+# the sign-in page, the seller's identity picked up, both lists filled, a rating page and the shops'
+# menu with a second shop added, saved as docs/signin.png, docs/identity.png, docs/lists.png,
+# docs/rating.png and docs/shops.png.
 # QUELBRIN_BUILD_DIR picks the simulator build tree (default build/demo, configured when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,6 +73,23 @@ click_at 300 43 2 # double-click the second order shown in the left list
 wait_for_host rate.market.test
 wait_until_quiet
 shot rating
+
+# A second shop, added from the picture's menu, and the menu naming both.
+control POST /log/clear >/dev/null
+shops_menu
+sleep 1
+xdotool key Up Up Return # 添加店铺…
+wait_for_host login.market.test
+wait_until_quiet
+sign_in hill_seller hill123
+wait_for_host img.market.test
+wait_until_quiet
+shops_menu
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root -crop "620x240+$X+$Y" "$out/shops.png"
+echo "Saved $out/shops.png"
+xdotool key Escape
 
 xdotool windowfocus --sync "$window" key Escape
 wait "$program" || true
