@@ -219,6 +219,11 @@ void DesktopWatch::refreshTray() {
     QString text = QString::fromStdString(listSummaryText(both, buyer));
     if (state.sellerId.empty() || state.signInLapsed)
         text = QStringLiteral("未登录\n") + text;
+    if (const std::string label = parts_.shopLabel ? parts_.shopLabel() : std::string(); !label.empty())
+        text = QString::fromStdString(label) + QLatin1Char('\n') + text;
+    if (parts_.otherShops)
+        for (const std::string& line : parts_.otherShops())
+            text += QLatin1Char('\n') + QString::fromStdString(line);
     tray_.setStatus(text, both.closingSoon + buyer.closingSoon > 0);
 }
 
@@ -383,7 +388,10 @@ void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
     // Kept before it is shown, so that no restart tells it again.
     if (parts_.recorder != nullptr)
         parts_.recorder->lastDayAnnounced(entering);
-    const auto [title, text] = lastDayNotice(entering);
+    auto [title, text] = lastDayNotice(entering);
+    // With several shops the notice says whose orders they are.
+    if (const std::string label = parts_.shopLabel ? parts_.shopLabel() : std::string(); !label.empty())
+        text = label + "：" + text;
     notifier_.notifyWithClick(QString::fromStdString(title), QString::fromStdString(text),
                               QString::fromStdString(entering.front()));
     QApplication::alert(&parts_.window);

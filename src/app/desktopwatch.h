@@ -16,6 +16,10 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QObject>
+
+#include <functional>
+#include <string>
+#include <vector>
 #include <QTimer>
 #include <map>
 #include <memory>
@@ -53,6 +57,10 @@ public:
         OrderRows& buyerRated;
         // Where the notices given are kept, before they are shown.
         ListRecorder* recorder = nullptr;
+        // With several shops: the shown one's name for notices and the tray (empty with one), and
+        // a line of counts for each of the others.
+        std::function<std::string()> shopLabel = {};
+        std::function<std::vector<std::string>()> otherShops = {};
     };
     explicit DesktopWatch(Parts parts, QObject* parent = nullptr);
     ~DesktopWatch() override;

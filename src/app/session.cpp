@@ -74,9 +74,11 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     wireMainWindow(*window_, *flow_, *popups_);
     restoreWindowPlace(ProgramSettings(), *window_,
                        {&window_->bothUnratedList(), &window_->buyerRatedList()});
-    watch_ = std::make_unique<DesktopWatch>(
-        DesktopWatch::Parts{*window_, *flow_, state_, *controls_, window_->bothUnratedList().rows(),
-                            window_->buyerRatedList().rows(), keeper_.get()});
+    DesktopWatch::Parts watching{*window_, *flow_, state_, *controls_, window_->bothUnratedList().rows(),
+                                 window_->buyerRatedList().rows(), keeper_.get()};
+    watching.shopLabel = [this] { return shops_->shownLabel(); };
+    watching.otherShops = [this] { return shops_->otherShopLines(); };
+    watch_ = std::make_unique<DesktopWatch>(std::move(watching));
     new ExclusionControl(*window_, *keeper_); // the window owns it
     recordSource_ = std::make_unique<StoredRecord>(*store_);
     connect(watch_.get(), &DesktopWatch::ratingRecordRequested, this, &Session::showRatingRecord);
@@ -85,7 +87,10 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
             recordWindow_->refresh();
     });
     // Another shop shown: the guard's entries show that shop's settings at once.
-    connect(shops_.get(), &ShopDesk::shopsChanged, this, [this] { watch_->guard().refreshActions(); });
+    connect(shops_.get(), &ShopDesk::shopsChanged, this, [this] {
+        watch_->guard().refreshActions();
+        watch_->refreshTray();
+    });
     watch_->start(options_.minimized);
     trimAfterActivity();
     onMainWindowCreated();

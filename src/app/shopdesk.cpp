@@ -143,6 +143,28 @@ std::string ShopDesk::shownSeller() const {
     return shop ? shop->sellerId : std::string();
 }
 
+std::string ShopDesk::shownLabel() const {
+    const Shop* shop = shops_.find(shops_.shown());
+    if (shops_.shops().size() < 2 || !shop || shop->nick.empty())
+        return {};
+    return "店铺“" + shop->nick + "”";
+}
+
+std::vector<std::string> ShopDesk::otherShopLines() {
+    std::vector<std::string> lines;
+    if (!keeper_)
+        return lines;
+    const DateTime now = marketNow();
+    for (const Shop& shop : shops_.shops()) {
+        if (shop.number == shops_.shown() || shop.sellerId.empty())
+            continue;
+        const OpenOrderCounts counts = keeper_->storedCounts(shop.sellerId, now);
+        lines.push_back("店铺“" + shop.nick + "”：待评" + std::to_string(counts.open) + "单，24小时内到期" +
+                        std::to_string(counts.closingSoon) + "单");
+    }
+    return lines;
+}
+
 void ShopDesk::connectTo(const Parts& parts) {
     state_ = &parts.state;
     window_ = &parts.window;

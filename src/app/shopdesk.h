@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <map>
+#include <string>
+#include <vector>
 #include <memory>
 
 class QMenu;
@@ -44,6 +46,11 @@ public:
     const ShopList& shops() const { return shops_; }
     // The seller id of the shop on screen; empty before its first sign-in.
     std::string shownSeller() const;
+
+    // 店铺“nick” of the shop on screen when there are several; empty with one.
+    std::string shownLabel() const;
+    // 店铺“nick”：待评N单，24小时内到期M单 for each shop not on screen that has signed in once.
+    std::vector<std::string> otherShopLines();
 
     // False, with a word in the status bar, while the shown shop is busy (a run, a batch, an
     // identity being picked up, a popup open).
