@@ -121,8 +121,9 @@ private slots:
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.load(QUrl(QString::fromStdString(server.base() + "/check")));
         QVERIFY(loaded.wait(30000));
-        const auto browserSent = server.seen().back().headers.find("Cookie");
-        QVERIFY(browserSent != server.seen().back().headers.end());
+        const auto seen = server.seen();
+        const auto browserSent = seen.back().headers.find("Cookie");
+        QVERIFY(browserSent != seen.back().headers.end());
         QVERIFY(browserSent->second.find("pref=p1") != std::string::npos);
         QTRY_VERIFY_WITH_TIMEOUT(jarHolds("pref\tp1"), 10000);
         const std::string answer = text(fetchPage(server.base() + "/check"));
