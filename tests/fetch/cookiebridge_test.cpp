@@ -92,14 +92,23 @@ private slots:
     }
 
     // 保持登录: a sign-in the profile kept on disk travels with our requests after a restart, before
-    // any page has set a cookie again.
+    // any page has set a cookie again; what the engine did not keep does not travel either.
+    void aKeptSignInTravelsAfterARestart_data() {
+        QTest::addColumn<QWebEngineProfile::PersistentCookiesPolicy>("policy");
+        QTest::addColumn<bool>("sessionKept");
+        QTest::newRow("persistent cookies kept") << QWebEngineProfile::AllowPersistentCookies << false;
+        QTest::newRow("session cookies kept too") << QWebEngineProfile::ForcePersistentCookies << true;
+    }
+
     void aKeptSignInTravelsAfterARestart() {
+        QFETCH(QWebEngineProfile::PersistentCookiesPolicy, policy);
+        QFETCH(bool, sessionKept);
         test::LocalServer server(signInPages);
         QTemporaryDir folder;
         const auto makeProfile = [&] {
             auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("kept"));
             profile->setPersistentStoragePath(folder.path());
-            profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+            profile->setPersistentCookiesPolicy(policy);
             return profile;
         };
         {
@@ -110,6 +119,11 @@ private slots:
             page->load(QUrl(QString::fromStdString(server.base() + "/signin")));
             QVERIFY(loaded.wait(30000));
             QTRY_VERIFY_WITH_TIMEOUT(jarHolds("pref\tp1"), 10000);
+            // A kept cookie the page drops before the restart is gone after it.
+            page->runJavaScript(QStringLiteral("document.cookie = 'gone=g1; Max-Age=3600; path=/'"));
+            QTRY_VERIFY_WITH_TIMEOUT(jarHolds("gone\tg1"), 10000);
+            page->runJavaScript(QStringLiteral("document.cookie = 'gone=; Max-Age=0; path=/'"));
+            QTRY_VERIFY_WITH_TIMEOUT(!jarHolds("gone\tg1"), 10000);
             page.reset();
         }
         QTest::qWait(500);
@@ -124,10 +138,15 @@ private slots:
         const auto seen = server.seen();
         const auto browserSent = seen.back().headers.find("Cookie");
         QVERIFY(browserSent != seen.back().headers.end());
-        QVERIFY(browserSent->second.find("pref=p1") != std::string::npos);
+        QVERIFY2(browserSent->second.find("pref=p1") != std::string::npos, browserSent->second.c_str());
+        QCOMPARE(browserSent->second.find("sid=s3cr3t") != std::string::npos, sessionKept);
+        QVERIFY2(browserSent->second.find("gone=") == std::string::npos, browserSent->second.c_str());
+
         QTRY_VERIFY_WITH_TIMEOUT(jarHolds("pref\tp1"), 10000);
         const std::string answer = text(fetchPage(server.base() + "/check"));
         QVERIFY2(answer.find("pref=p1") != std::string::npos, answer.c_str());
+        QCOMPARE(answer.find("sid=s3cr3t") != std::string::npos, sessionKept);
+        QVERIFY2(answer.find("gone=") == std::string::npos, answer.c_str());
     }
 
     // Two shops' profiles: our requests carry the shown shop's sign-in alone, never the other's,
