@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browser/cookiebridge.h"
 
+#include "browser/enginecookies.h"
+
 #include <QDateTime>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -28,25 +29,27 @@ JarCookie jarCookieOf(const QNetworkCookie& cookie) {
     return jar;
 }
 
-std::optional<KeptCookies> keptCookiesOf(QWebEngineProfile* profile) {
+std::vector<JarCookie> keptCookiesOf(QWebEngineProfile* profile) {
     if (!profile || profile->isOffTheRecord() ||
-        profile->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies ||
-        profile->persistentStoragePath().isEmpty())
-        return std::nullopt;
-    return KeptCookies(profile->persistentStoragePath() + QStringLiteral("/kept-cookies.json"));
+        profile->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies)
+        return {};
+    std::vector<JarCookie> cookies =
+        readEngineCookies(profile->persistentStoragePath(), QDateTime::currentSecsSinceEpoch());
+    // Session cookies left from a run that kept them are dropped by the engine unless it keeps them
+    // now.
+    if (profile->persistentCookiesPolicy() != QWebEngineProfile::ForcePersistentCookies)
+        std::erase_if(cookies, [](const JarCookie& cookie) { return cookie.expires == 0; });
+    return cookies;
 }
 
 } // namespace
 
 CookieBridge::CookieBridge(QWebEngineProfile* profile, bool attached, QObject* parent)
-    : QObject(parent), profile_(profile), store_(profile ? profile->cookieStore() : nullptr),
-      kept_(keptCookiesOf(profile)) {
+    : QObject(parent), store_(profile ? profile->cookieStore() : nullptr) {
     if (!store_)
         return;
-    if (kept_) {
-        for (JarCookie& cookie : kept_->load(QDateTime::currentSecsSinceEpoch()))
-            known_[Key{cookie.domain, cookie.path, cookie.name}] = std::move(cookie);
-    }
+    for (JarCookie& cookie : keptCookiesOf(profile))
+        known_[Key{cookie.domain, cookie.path, cookie.name}] = std::move(cookie);
     connect(store_, &QWebEngineCookieStore::cookieAdded, this, &CookieBridge::mirrorAdded);
     connect(store_, &QWebEngineCookieStore::cookieRemoved, this, &CookieBridge::mirrorRemoved);
     if (attached)
@@ -54,8 +57,6 @@ CookieBridge::CookieBridge(QWebEngineProfile* profile, bool attached, QObject* p
 }
 
 CookieBridge::~CookieBridge() {
-    if (recordPending_)
-        record();
     detach();
 }
 
@@ -88,7 +89,6 @@ void CookieBridge::mirrorAdded(const QNetworkCookie& cookie) {
     known_[Key{jar.domain, jar.path, jar.name}] = jar;
     if (attached_)
         CookieJar::instance().addCookie(jar);
-    recordSoon();
 }
 
 void CookieBridge::mirrorRemoved(const QNetworkCookie& cookie) {
@@ -98,30 +98,6 @@ void CookieBridge::mirrorRemoved(const QNetworkCookie& cookie) {
     known_.erase(Key{jar.domain, jar.path, jar.name});
     if (attached_)
         CookieJar::instance().removeCookie(jar);
-    recordSoon();
-}
-
-void CookieBridge::recordSoon() {
-    // A page sets its cookies in a burst: one write for all of them.
-    if (!kept_ || recordPending_)
-        return;
-    recordPending_ = true;
-    QTimer::singleShot(0, this, &CookieBridge::record);
-}
-
-void CookieBridge::record() {
-    if (!recordPending_ || !kept_)
-        return;
-    recordPending_ = false;
-    // Session cookies end with the program unless the profile is told to keep them too.
-    const bool keepSession =
-        profile_ && profile_->persistentCookiesPolicy() == QWebEngineProfile::ForcePersistentCookies;
-    std::vector<JarCookie> cookies;
-    for (const auto& [key, cookie] : known_)
-        if (cookie.expires != 0 || keepSession)
-            cookies.push_back(cookie);
-    // A record that could not be written costs the kept sign-in after the next restart, no more.
-    (void)kept_->save(cookies);
 }
 
 void CookieBridge::giveToBrowser(const std::vector<ResponseCookie>& cookies) {

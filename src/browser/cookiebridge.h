@@ -5,11 +5,10 @@
 // answers to our own requests go back into the engine's store.
 //
 // The engine does not report the cookies a profile kept on disk when it loads them after a restart,
-// so the bridge records the kept ones next to the profile's files and starts from that record.
+// so the bridge starts from a read of the profile's cookie database, made before the engine opens it.
 //
 // One bridge per browser profile. Only the shown shop's bridge is attached to the jar; the others
 // keep their profile's cookies to themselves, and hand them all over when they are attached.
-#include "browser/keptcookies.h"
 #include "fetch/cookiejar.h"
 
 #include <QNetworkCookie>
@@ -17,7 +16,6 @@
 #include <QPointer>
 
 #include <map>
-#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -47,13 +45,8 @@ private:
     void mirrorAdded(const QNetworkCookie& cookie);
     void mirrorRemoved(const QNetworkCookie& cookie);
     void giveToBrowser(const std::vector<ResponseCookie>& cookies);
-    void recordSoon();
-    void record();
 
-    QPointer<QWebEngineProfile> profile_;
     QPointer<QWebEngineCookieStore> store_;
-    std::optional<KeptCookies> kept_; // none for a profile that keeps no cookies
-    bool recordPending_ = false;
     bool attached_ = false;
     std::map<Key, JarCookie> known_;
 };

@@ -2,11 +2,13 @@
 // The browser's sign-in cookies travel with our own requests, and cookies that our requests get
 // back reach the browser: a real engine page against a loopback server.
 #include "browser/cookiebridge.h"
+#include "browser/enginecookies.h"
 #include "fetch/cookiejar.h"
 #include "fetch/fetchpage.h"
 #include "fetch/readpage.h"
 #include "localserver.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,13 @@ namespace {
 
 std::string text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
+}
+
+// Whether the engine has written the cookie to the profile's file, as it does lazily and at the
+// latest when the profile goes away.
+bool keptOnDisk(const QString& folder, const std::string& name) {
+    const auto cookies = readEngineCookies(folder, QDateTime::currentSecsSinceEpoch());
+    return std::any_of(cookies.begin(), cookies.end(), [&](const JarCookie& c) { return c.name == name; });
 }
 
 bool jarHolds(const std::string& nameTab) {
@@ -126,7 +135,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!jarHolds("gone\tg1"), 10000);
             page.reset();
         }
-        QTest::qWait(500);
+        // As after a real restart, the first run's profile is gone and its cookies are on disk.
+        QTRY_VERIFY_WITH_TIMEOUT(keptOnDisk(folder.path(), "pref"), 30000);
+        QVERIFY(!keptOnDisk(folder.path(), "gone"));
         CookieJar::instance().clear();
         auto profile = makeProfile();
         CookieBridge bridge(profile.get());
