@@ -43,16 +43,18 @@ qint64 engineTime(std::int64_t secondsSince1970) {
     return (secondsSince1970 + 11644473600) * 1000000;
 }
 
-// The cookie table as the engine (Qt WebEngine 6.4) makes it.
+// The cookie table as the engine (Qt WebEngine 6.4, cookie database version 17) makes it.
 constexpr const char* engineSchema =
     "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);"
-    "CREATE TABLE cookies(creation_utc INTEGER NOT NULL, host_key TEXT NOT NULL, top_frame_site_key TEXT "
-    "NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL, encrypted_value BLOB DEFAULT '', path TEXT NOT NULL,"
-    " expires_utc INTEGER NOT NULL, is_secure INTEGER NOT NULL, is_httponly INTEGER NOT NULL,"
-    " last_access_utc INTEGER NOT NULL, has_expires INTEGER NOT NULL DEFAULT 1, is_persistent INTEGER NOT "
-    "NULL DEFAULT 1, priority INTEGER NOT NULL DEFAULT 1, samesite INTEGER NOT NULL DEFAULT -1,"
-    " source_scheme INTEGER NOT NULL DEFAULT 0, source_port INTEGER NOT NULL DEFAULT -1, is_same_party "
-    "INTEGER NOT NULL DEFAULT 0, UNIQUE (host_key, top_frame_site_key, name, path));";
+    "INSERT INTO meta VALUES('version', '17'), ('last_compatible_version', '17');"
+    "CREATE TABLE cookies(creation_utc INTEGER NOT NULL,host_key TEXT NOT NULL,top_frame_site_key TEXT NOT "
+    "NULL,name TEXT NOT NULL,value TEXT NOT NULL,encrypted_value BLOB NOT NULL,path TEXT NOT "
+    "NULL,expires_utc "
+    "INTEGER NOT NULL,is_secure INTEGER NOT NULL,is_httponly INTEGER NOT NULL,last_access_utc INTEGER NOT "
+    "NULL,has_expires INTEGER NOT NULL,is_persistent INTEGER NOT NULL,priority INTEGER NOT NULL,samesite "
+    "INTEGER NOT NULL,source_scheme INTEGER NOT NULL,source_port INTEGER NOT NULL,is_same_party INTEGER NOT "
+    "NULL);"
+    "CREATE UNIQUE INDEX cookies_unique_index ON cookies(host_key, top_frame_site_key, name, path);";
 
 struct CloseDatabase {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -71,11 +73,13 @@ bool writeCookies(const QString& file, const std::vector<Row>& rows) {
         return false;
     for (const Row& row : rows) {
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db.get(),
-                           "INSERT INTO cookies(creation_utc, host_key, top_frame_site_key, name, value,"
-                           " encrypted_value, path, expires_utc, is_secure, is_httponly, last_access_utc,"
-                           " has_expires, is_persistent) VALUES (1, ?, '', ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
-                           -1, &insert, nullptr);
+        sqlite3_prepare_v2(
+            db.get(),
+            "INSERT INTO cookies(creation_utc, host_key, top_frame_site_key, name, value,"
+            " encrypted_value, path, expires_utc, is_secure, is_httponly, last_access_utc,"
+            " has_expires, is_persistent, priority, samesite, source_scheme, source_port, is_same_party)"
+            " VALUES (1, ?, '', ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 1, -1, 2, 443, 0)",
+            -1, &insert, nullptr);
         sqlite3_bind_text(insert, 1, row.host.constData(), int(row.host.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, row.name.constData(), int(row.name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 3, row.value.constData(), int(row.value.size()), SQLITE_TRANSIENT);
