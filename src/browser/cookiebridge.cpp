@@ -35,8 +35,8 @@ std::vector<JarCookie> keptCookiesOf(QWebEngineProfile* profile) {
         return {};
     std::vector<JarCookie> cookies =
         readEngineCookies(profile->persistentStoragePath(), QDateTime::currentSecsSinceEpoch());
-    // Session cookies left from a run that kept them are dropped by the engine unless it keeps them
-    // now.
+    // The engine writes session cookies to its file under any policy, but loads them back only when
+    // told to keep them.
     if (profile->persistentCookiesPolicy() != QWebEngineProfile::ForcePersistentCookies)
         std::erase_if(cookies, [](const JarCookie& cookie) { return cookie.expires == 0; });
     return cookies;

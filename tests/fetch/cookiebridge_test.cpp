@@ -103,25 +103,32 @@ private slots:
     // 保持登录: a sign-in the profile kept on disk travels with our requests after a restart, before
     // any page has set a cookie again; what the engine did not keep does not travel either.
     void aKeptSignInTravelsAfterARestart_data() {
+        QTest::addColumn<QWebEngineProfile::PersistentCookiesPolicy>("policyBefore");
         QTest::addColumn<QWebEngineProfile::PersistentCookiesPolicy>("policy");
         QTest::addColumn<bool>("sessionKept");
-        QTest::newRow("persistent cookies kept") << QWebEngineProfile::AllowPersistentCookies << false;
-        QTest::newRow("session cookies kept too") << QWebEngineProfile::ForcePersistentCookies << true;
+        QTest::newRow("persistent cookies kept") << QWebEngineProfile::AllowPersistentCookies
+                                                 << QWebEngineProfile::AllowPersistentCookies << false;
+        QTest::newRow("session cookies kept too")
+            << QWebEngineProfile::ForcePersistentCookies << QWebEngineProfile::ForcePersistentCookies << true;
+        // Session cookies a run that kept them left on disk are not loaded by one that does not.
+        QTest::newRow("session cookies no longer kept") << QWebEngineProfile::ForcePersistentCookies
+                                                        << QWebEngineProfile::AllowPersistentCookies << false;
     }
 
     void aKeptSignInTravelsAfterARestart() {
+        QFETCH(QWebEngineProfile::PersistentCookiesPolicy, policyBefore);
         QFETCH(QWebEngineProfile::PersistentCookiesPolicy, policy);
         QFETCH(bool, sessionKept);
         test::LocalServer server(signInPages);
         QTemporaryDir folder;
-        const auto makeProfile = [&] {
+        const auto makeProfile = [&](QWebEngineProfile::PersistentCookiesPolicy cookies) {
             auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("kept"));
             profile->setPersistentStoragePath(folder.path());
-            profile->setPersistentCookiesPolicy(policy);
+            profile->setPersistentCookiesPolicy(cookies);
             return profile;
         };
         {
-            auto profile = makeProfile();
+            auto profile = makeProfile(policyBefore);
             CookieBridge bridge(profile.get());
             auto page = std::make_unique<QWebEnginePage>(profile.get());
             QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
@@ -138,8 +145,11 @@ private slots:
         // As after a real restart, the first run's profile is gone and its cookies are on disk.
         QTRY_VERIFY_WITH_TIMEOUT(keptOnDisk(folder.path(), "pref"), 30000);
         QVERIFY(!keptOnDisk(folder.path(), "gone"));
+        // The engine writes session cookies down under either policy, and leaves them out when it
+        // loads unless told to keep them: the file alone does not say what the browser will send.
+        QVERIFY(keptOnDisk(folder.path(), "sid"));
         CookieJar::instance().clear();
-        auto profile = makeProfile();
+        auto profile = makeProfile(policy);
         CookieBridge bridge(profile.get());
         // The browser itself sends them.
         QWebEnginePage page(profile.get());
