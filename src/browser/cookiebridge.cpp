@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browser/cookiebridge.h"
 
+#include "browser/enginecookies.h"
+
 #include <QDateTime>
 #include <QUrl>
 #include <QWebEngineCookieStore>
@@ -27,12 +29,27 @@ JarCookie jarCookieOf(const QNetworkCookie& cookie) {
     return jar;
 }
 
+std::vector<JarCookie> keptCookiesOf(QWebEngineProfile* profile) {
+    if (!profile || profile->isOffTheRecord() ||
+        profile->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies)
+        return {};
+    std::vector<JarCookie> cookies =
+        readEngineCookies(profile->persistentStoragePath(), QDateTime::currentSecsSinceEpoch());
+    // The engine writes session cookies to its file under any policy, but loads them back only when
+    // told to keep them.
+    if (profile->persistentCookiesPolicy() != QWebEngineProfile::ForcePersistentCookies)
+        std::erase_if(cookies, [](const JarCookie& cookie) { return cookie.expires == 0; });
+    return cookies;
+}
+
 } // namespace
 
 CookieBridge::CookieBridge(QWebEngineProfile* profile, bool attached, QObject* parent)
     : QObject(parent), store_(profile ? profile->cookieStore() : nullptr) {
     if (!store_)
         return;
+    for (JarCookie& cookie : keptCookiesOf(profile))
+        known_[Key{cookie.domain, cookie.path, cookie.name}] = std::move(cookie);
     connect(store_, &QWebEngineCookieStore::cookieAdded, this, &CookieBridge::mirrorAdded);
     connect(store_, &QWebEngineCookieStore::cookieRemoved, this, &CookieBridge::mirrorRemoved);
     if (attached)

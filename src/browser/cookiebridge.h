@@ -4,6 +4,9 @@
 // engine's store adds or removes goes into the process's cookie jar, and cookies set on the
 // answers to our own requests go back into the engine's store.
 //
+// The engine does not report the cookies a profile kept on disk when it loads them after a restart,
+// so the bridge starts from a read of the profile's cookie database, made before the engine opens it.
+//
 // One bridge per browser profile. Only the shown shop's bridge is attached to the jar; the others
 // keep their profile's cookies to themselves, and hand them all over when they are attached.
 #include "fetch/cookiejar.h"

@@ -2,11 +2,13 @@
 // The browser's sign-in cookies travel with our own requests, and cookies that our requests get
 // back reach the browser: a real engine page against a loopback server.
 #include "browser/cookiebridge.h"
+#include "browser/enginecookies.h"
 #include "fetch/cookiejar.h"
 #include "fetch/fetchpage.h"
 #include "fetch/readpage.h"
 #include "localserver.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,13 @@ namespace {
 
 std::string text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
+}
+
+// Whether the engine has written the cookie to the profile's file, as it does lazily and at the
+// latest when the profile goes away.
+bool keptOnDisk(const QString& folder, const std::string& name) {
+    const auto cookies = readEngineCookies(folder, QDateTime::currentSecsSinceEpoch());
+    return std::any_of(cookies.begin(), cookies.end(), [&](const JarCookie& c) { return c.name == name; });
 }
 
 bool jarHolds(const std::string& nameTab) {
@@ -92,41 +101,73 @@ private slots:
     }
 
     // 保持登录: a sign-in the profile kept on disk travels with our requests after a restart, before
-    // any page has set a cookie again.
+    // any page has set a cookie again; what the engine did not keep does not travel either.
+    void aKeptSignInTravelsAfterARestart_data() {
+        QTest::addColumn<QWebEngineProfile::PersistentCookiesPolicy>("policyBefore");
+        QTest::addColumn<QWebEngineProfile::PersistentCookiesPolicy>("policy");
+        QTest::addColumn<bool>("sessionKept");
+        QTest::newRow("persistent cookies kept") << QWebEngineProfile::AllowPersistentCookies
+                                                 << QWebEngineProfile::AllowPersistentCookies << false;
+        QTest::newRow("session cookies kept too")
+            << QWebEngineProfile::ForcePersistentCookies << QWebEngineProfile::ForcePersistentCookies << true;
+        // Session cookies a run that kept them left on disk are not loaded by one that does not.
+        QTest::newRow("session cookies no longer kept") << QWebEngineProfile::ForcePersistentCookies
+                                                        << QWebEngineProfile::AllowPersistentCookies << false;
+    }
+
     void aKeptSignInTravelsAfterARestart() {
+        QFETCH(QWebEngineProfile::PersistentCookiesPolicy, policyBefore);
+        QFETCH(QWebEngineProfile::PersistentCookiesPolicy, policy);
+        QFETCH(bool, sessionKept);
         test::LocalServer server(signInPages);
         QTemporaryDir folder;
-        const auto makeProfile = [&] {
+        const auto makeProfile = [&](QWebEngineProfile::PersistentCookiesPolicy cookies) {
             auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("kept"));
             profile->setPersistentStoragePath(folder.path());
-            profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+            profile->setPersistentCookiesPolicy(cookies);
             return profile;
         };
         {
-            auto profile = makeProfile();
+            auto profile = makeProfile(policyBefore);
             CookieBridge bridge(profile.get());
             auto page = std::make_unique<QWebEnginePage>(profile.get());
             QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
             page->load(QUrl(QString::fromStdString(server.base() + "/signin")));
             QVERIFY(loaded.wait(30000));
             QTRY_VERIFY_WITH_TIMEOUT(jarHolds("pref\tp1"), 10000);
+            // A kept cookie the page drops before the restart is gone after it.
+            page->runJavaScript(QStringLiteral("document.cookie = 'gone=g1; Max-Age=3600; path=/'"));
+            QTRY_VERIFY_WITH_TIMEOUT(jarHolds("gone\tg1"), 10000);
+            page->runJavaScript(QStringLiteral("document.cookie = 'gone=; Max-Age=0; path=/'"));
+            QTRY_VERIFY_WITH_TIMEOUT(!jarHolds("gone\tg1"), 10000);
             page.reset();
         }
-        QTest::qWait(500);
+        // As after a real restart, the first run's profile is gone and its cookies are on disk.
+        QTRY_VERIFY_WITH_TIMEOUT(keptOnDisk(folder.path(), "pref"), 30000);
+        QVERIFY(!keptOnDisk(folder.path(), "gone"));
+        // The engine writes session cookies down under either policy, and leaves them out when it
+        // loads unless told to keep them: the file alone does not say what the browser will send.
+        QVERIFY(keptOnDisk(folder.path(), "sid"));
         CookieJar::instance().clear();
-        auto profile = makeProfile();
+        auto profile = makeProfile(policy);
         CookieBridge bridge(profile.get());
         // The browser itself sends them.
         QWebEnginePage page(profile.get());
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.load(QUrl(QString::fromStdString(server.base() + "/check")));
         QVERIFY(loaded.wait(30000));
-        const auto browserSent = server.seen().back().headers.find("Cookie");
-        QVERIFY(browserSent != server.seen().back().headers.end());
-        QVERIFY(browserSent->second.find("pref=p1") != std::string::npos);
+        const auto seen = server.seen();
+        const auto browserSent = seen.back().headers.find("Cookie");
+        QVERIFY(browserSent != seen.back().headers.end());
+        QVERIFY2(browserSent->second.find("pref=p1") != std::string::npos, browserSent->second.c_str());
+        QCOMPARE(browserSent->second.find("sid=s3cr3t") != std::string::npos, sessionKept);
+        QVERIFY2(browserSent->second.find("gone=") == std::string::npos, browserSent->second.c_str());
+
         QTRY_VERIFY_WITH_TIMEOUT(jarHolds("pref\tp1"), 10000);
         const std::string answer = text(fetchPage(server.base() + "/check"));
         QVERIFY2(answer.find("pref=p1") != std::string::npos, answer.c_str());
+        QCOMPARE(answer.find("sid=s3cr3t") != std::string::npos, sessionKept);
+        QVERIFY2(answer.find("gone=") == std::string::npos, answer.c_str());
     }
 
     // Two shops' profiles: our requests carry the shown shop's sign-in alone, never the other's,
