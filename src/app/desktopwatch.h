@@ -17,13 +17,12 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include <functional>
-#include <string>
-#include <vector>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quelbrin {
 

@@ -3,8 +3,8 @@
 
 #include "app/desktopwatch.h"
 #include "app/engineflags.h"
-#include "app/guardcontrol.h"
 #include "app/exclusioncontrol.h"
+#include "app/guardcontrol.h"
 #include "app/heaptrimmer.h"
 #include "app/programsettings.h"
 #include "app/shopdesk.h"
@@ -74,8 +74,13 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     wireMainWindow(*window_, *flow_, *popups_);
     restoreWindowPlace(ProgramSettings(), *window_,
                        {&window_->bothUnratedList(), &window_->buyerRatedList()});
-    DesktopWatch::Parts watching{*window_, *flow_, state_, *controls_, window_->bothUnratedList().rows(),
-                                 window_->buyerRatedList().rows(), keeper_.get()};
+    DesktopWatch::Parts watching{*window_,
+                                 *flow_,
+                                 state_,
+                                 *controls_,
+                                 window_->bothUnratedList().rows(),
+                                 window_->buyerRatedList().rows(),
+                                 keeper_.get()};
     watching.shopLabel = [this] { return shops_->shownLabel(); };
     watching.otherShops = [this] { return shops_->otherShopLines(); };
     watch_ = std::make_unique<DesktopWatch>(std::move(watching));

@@ -9,9 +9,9 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 class QMenu;
 class QWebEngineProfile;

@@ -2,10 +2,12 @@
 // Several shops in one program, against three of the simulator's accounts: each shop signs in in a
 // browser profile of its own, keeps its own lists, and a switch shows them at once; a restart keeps
 // every shop signed in; removing one takes its profile and rows and nothing of the others'.
+#include "app/desktopwatch.h"
 #include "app/shopdesk.h"
 #include "journeyharness.h"
 #include "orders/orderlistview.h"
 #include "shell/mainwindow.h"
+#include "shell/trayicon.h"
 #include "shops/shopsettings.h"
 #include "store/orderstore.h"
 
@@ -130,6 +132,12 @@ private Q_SLOTS:
         // Shop 2 shown at the end; a restart comes back to it, signed in by its kept sign-in.
         QTest::keyClick(&h.session().mainWindow(), Qt::Key_2, Qt::ControlModifier);
         QVERIFY(identityShows(h, two.sellerNick));
+        // The tray names the shop on screen and counts each of the others from the store.
+        const QString tip = h.session().desktopWatch().tray().toolTip();
+        QVERIFY2(tip.contains(QString::fromStdString("店铺“" + two.sellerNick + "”\n")), qPrintable(tip));
+        for (const Credentials& other : {one, three})
+            QVERIFY2(tip.contains(QString::fromStdString("\n店铺“" + other.sellerNick + "”：待评")),
+                     qPrintable(tip));
         h.restartSession();
         h.session().mainWindow().show();
         QCOMPARE(numbersOf(h.list(true).rows()), listTwo);
