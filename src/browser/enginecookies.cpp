@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browser/enginecookies.h"
 
+#include "store/sqliteuri.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -20,21 +22,6 @@ struct FinalizeStatement {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 
-std::string uriPath(const std::string& path) {
-    std::string out;
-    for (const char c : path) {
-        if (c == '%')
-            out += "%25";
-        else if (c == '?')
-            out += "%3f";
-        else if (c == '#')
-            out += "%23";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string textAt(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
@@ -48,7 +35,7 @@ std::vector<JarCookie> readEngineCookies(const QString& storagePath, std::int64_
         return {};
     // Read-only and never created: the file is the engine's, and a missing one means no cookies.
     const std::string uri =
-        "file:" + uriPath((storagePath + QStringLiteral("/Cookies")).toStdString()) + "?mode=ro";
+        "file:" + sqliteUriPath((storagePath + QStringLiteral("/Cookies")).toStdString()) + "?mode=ro";
     sqlite3* opened = nullptr;
     const int rc = sqlite3_open_v2(uri.c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     const std::unique_ptr<sqlite3, CloseDatabase> db(opened);

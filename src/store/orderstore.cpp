@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/orderstore.h"
 
+#include "store/sqliteuri.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -155,22 +157,6 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// A path as the path of an SQLite "file:" address: '?' and '#' would end it, '%' would escape.
-std::string uriPath(const std::string& path) {
-    std::string out;
-    for (const char c : path) {
-        if (c == '%')
-            out += "%25";
-        else if (c == '?')
-            out += "%3f";
-        else if (c == '#')
-            out += "%23";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string timeSuffix(std::int64_t now) {
     const auto seconds = static_cast<std::time_t>(now);
     std::tm utc{};
@@ -269,7 +255,8 @@ bool copyFrom(const std::string& uri, sqlite3* db) {
 bool copyFile(const std::string& path, sqlite3* db) {
     // Without a -wal the file itself holds everything, and is read as it stands. With one, it is
     // read as any reader would read it, through its -wal.
-    const std::string uri = "file:" + uriPath(path) + (exists(path + "-wal") ? "?mode=ro" : "?immutable=1");
+    const std::string uri =
+        "file:" + sqliteUriPath(path) + (exists(path + "-wal") ? "?mode=ro" : "?immutable=1");
     return copyFrom(uri, db);
 }
 
