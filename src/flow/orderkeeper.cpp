@@ -17,16 +17,6 @@ namespace quelbrin {
 
 namespace {
 
-// MM-DD HH:MM in the seller's own time zone.
-std::string localMinute(std::int64_t seconds) {
-    const auto at = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&at, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%m-%d %H:%M", &local);
-    return text;
-}
-
 std::string listText(const char* name, const StoredListContents& list) {
     std::string text = std::string(name) + std::to_string(list.orders.size()) + "单";
     // A list that never finished a run was fetched as far as its newest order.
@@ -35,7 +25,7 @@ std::string listText(const char* name, const StoredListContents& list) {
         for (const StoredOrder& order : list.orders)
             fetched = std::max(fetched, order.firstSeen);
     if (fetched != 0)
-        text += "（" + localMinute(fetched) + "获取）";
+        text += "（" + localTimeText(fetched, "%m-%d %H:%M") + "获取）";
     return text;
 }
 

@@ -1,24 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flow/ratingrecord.h"
 
+#include "flow/summaries.h"
 #include "orders/csvtext.h"
 
 #include <algorithm>
-#include <ctime>
 #include <string_view>
 
 namespace quelbrin {
 
 namespace {
-
-std::string localSecond(std::int64_t seconds) {
-    const auto at = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&at, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
 
 // The marketplace's refusal pages say 评价失败 themselves; it is said once.
 std::string refusalReason(std::string reason) {
@@ -101,8 +92,14 @@ std::string shopText(const RecordedRating& rating) {
 }
 
 RecordCells recordCells(const RecordedRating& rating) {
-    return {shopText(rating),        rating.number, rating.buyer,        localSecond(rating.made),
-            gradeText(rating.grade), rating.words,  wayText(rating.way), resultText(rating)};
+    return {shopText(rating),
+            rating.number,
+            rating.buyer,
+            localTimeText(rating.made, "%Y-%m-%d %H:%M:%S"),
+            gradeText(rating.grade),
+            rating.words,
+            wayText(rating.way),
+            resultText(rating)};
 }
 
 bool RecordFilter::admits(const RecordedRating& rating) const {

@@ -3,6 +3,8 @@
 
 #include "orders/orderrows.h"
 
+#include <ctime>
+
 namespace quelbrin {
 namespace {
 
@@ -33,6 +35,14 @@ std::string barrierAdvice(Barrier barrier) {
         break;
     }
     return {};
+}
+
+std::string localTimeText(std::int64_t seconds, const char* format) {
+    const auto at = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&at, &local);
+    char text[32];
+    return std::strftime(text, sizeof text, format, &local) > 0 ? text : std::string();
 }
 
 } // namespace quelbrin

@@ -5,6 +5,7 @@
 #include "market/answers.h"
 #include "orders/ordering.h"
 
+#include <cstdint>
 #include <string>
 
 namespace quelbrin {
@@ -17,6 +18,9 @@ std::string listSummaryText(OpenOrderCounts bothUnrated, OpenOrderCounts buyerRa
 // What the seller is to do about a sign-in or check page, in the words every status and notice
 // uses, e.g. 登录已失效，请在浏览器中重新登录; empty for none.
 std::string barrierAdvice(Barrier barrier);
+
+// A time (seconds since the epoch) in the seller's own time zone, as strftime writes format.
+std::string localTimeText(std::int64_t seconds, const char* format);
 
 // Counts both lists at flow.now() and shows the text through the controls.
 void showListSummaries(const FlowContext& flow, const OrderRows& bothUnrated, const OrderRows& buyerRated);
