@@ -89,7 +89,8 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     connect(&tray_, &TrayIcon::showWindowRequested, this, [this] { showWindow(); });
     connect(&tray_, &TrayIcon::collectNowRequested, this, [this] {
         // Nobody signed in: the window, where the sign-in page is, says more than nothing happening.
-        if (parts_.state.sellerId.empty() || parts_.state.signInLapsed)
+        const bool others = parts_.others != nullptr && parts_.others->anyToCollect();
+        if ((parts_.state.sellerId.empty() || parts_.state.signInLapsed) && !others)
             showWindow();
         else
             collectBoth(false);
@@ -108,8 +109,7 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
             tray_.setAutostartChecked(!on);
     });
     connect(&tray_, &TrayIcon::quitRequested, this, &DesktopWatch::quit);
-    connect(&notifier_, &DesktopNotifier::clicked, this,
-            [this](const QString& order) { showWindow(order.toStdString()); });
+    connect(&notifier_, &DesktopNotifier::clicked, this, &DesktopWatch::onNoticeClicked);
 
     // The minute refresh of the lists moves the counts in the tray along with the status bar.
     connect(&parts_.window.daysLeftTimer(), &PeriodTimer::tick, this, &DesktopWatch::refreshTray);
@@ -183,31 +183,65 @@ void DesktopWatch::showRatingRecord() {
 
 void DesktopWatch::collectBoth(bool scheduled) {
     AppState& state = parts_.state;
-    if (collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity ||
-        state.sellerId.empty())
+    if (collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity)
+        return;
+    QuietRuns* others = parts_.others != nullptr && parts_.others->anyToCollect() ? parts_.others : nullptr;
+    // With other shops to collect, a shown shop known to be signed out waits for the seller there.
+    const bool shown = !state.sellerId.empty() && !(others != nullptr && state.signInLapsed);
+    if (!shown && others == nullptr)
         return;
     collecting_ = true;
     const std::map<std::string, bool> before = state.underLastDay;
-    parts_.flow.onBothUnratedClicked();
-    bool whole = state.lastRunWhole;
-    if (state.lastRunBarrier == Barrier::none) {
-        parts_.flow.onBuyerRatedClicked();
-        whole = whole && state.lastRunWhole;
+    bool whole = true;
+    Barrier barrier = Barrier::none;
+    if (shown && scheduled && parts_.others != nullptr) {
+        // Nobody asked for this one: the page on screen stays as the seller left it.
+        whole = parts_.others->collectShown(state, parts_.bothUnrated, parts_.buyerRated, parts_.recorder,
+                                            parts_.window.mainBrowser());
+        barrier = state.lastRunBarrier;
+        refreshTray();
+    } else if (shown) {
+        parts_.flow.onBothUnratedClicked();
+        whole = state.lastRunWhole;
+        if (state.lastRunBarrier == Barrier::none) {
+            parts_.flow.onBuyerRatedClicked();
+            whole = whole && state.lastRunWhole;
+        }
+        barrier = state.lastRunBarrier;
+        refreshTray();
     }
+    const std::vector<OtherShopEnd> ends =
+        others != nullptr ? others->collect() : std::vector<OtherShopEnd>{};
     collecting_ = false;
     refreshTray();
     guard_->onRunEnded();
+    const bool shownLapsed = shown && barrier != Barrier::none;
+    if (others != nullptr) {
+        // Each shop's lapse is its own: told once by name, and the schedule goes on for the rest.
+        if (shownLapsed && parts_.others->noteLapsed(state.sellerId))
+            tellShopLapsed(shownShop(), state.sellerNick);
+        tellQuietRuns(ends);
+        const bool anyCollected =
+            (shown && !shownLapsed) || std::any_of(ends.begin(), ends.end(), [](const OtherShopEnd& end) {
+                return end.barrier == Barrier::none;
+            });
+        whole = whole && std::all_of(ends.begin(), ends.end(), [](const OtherShopEnd& end) {
+                    return end.whole || end.barrier != Barrier::none;
+                });
+        barrier = anyCollected ? Barrier::none : Barrier::signIn;
+    }
     if (!scheduled)
         return;
-    const Barrier barrier = state.lastRunBarrier;
     const AutoRunEnd end = barrier == Barrier::signIn         ? AutoRunEnd::signIn
                            : barrier == Barrier::verification ? AutoRunEnd::verification
                            : whole                            ? AutoRunEnd::complete
                                                               : AutoRunEnd::incomplete;
-    if (schedule_.onRunEnded(end, clock_.elapsed()))
-        tellShortRun();
-    else
+    if (schedule_.onRunEnded(end, clock_.elapsed())) {
+        if (others == nullptr)
+            tellShortRun();
+    } else if (shown && !shownLapsed) {
         tellLastDay(before);
+    }
     arm();
 }
 
@@ -338,10 +372,13 @@ void DesktopWatch::arm() {
 AutoCollectConditions DesktopWatch::conditionsNow() const {
     const AppState& state = parts_.state;
     AutoCollectConditions conditions;
-    conditions.identityKnown = !state.sellerId.empty();
-    conditions.signInLapsed = state.signInLapsed;
-    conditions.collecting =
-        collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity;
+    // Another shop to collect keeps the schedule going whatever the shop on screen stands at.
+    const bool others = parts_.others != nullptr && parts_.others->anyToCollect();
+    conditions.identityKnown = !state.sellerId.empty() || others;
+    conditions.signInLapsed = state.signInLapsed && !others;
+    conditions.collecting = collecting_ || state.collectionRunning || state.ratingBatch.running ||
+                            state.pickingUpIdentity ||
+                            (parts_.others != nullptr && parts_.others->collecting());
     conditions.ratingPageOpen = ratingPageOpen();
     conditions.idleMs = sinceInput_.elapsed() + asleepSinceInput_;
     return conditions;
@@ -388,13 +425,45 @@ void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
     // Kept before it is shown, so that no restart tells it again.
     if (parts_.recorder != nullptr)
         parts_.recorder->lastDayAnnounced(entering);
-    auto [title, text] = lastDayNotice(entering);
+    notifyLastDay(shownShop(), parts_.shopLabel ? parts_.shopLabel() : std::string(), entering);
+}
+
+void DesktopWatch::notifyLastDay(int shop, const std::string& label, const std::vector<std::string>& orders) {
+    auto [title, text] = lastDayNotice(orders);
     // With several shops the notice says whose orders they are.
-    if (const std::string label = parts_.shopLabel ? parts_.shopLabel() : std::string(); !label.empty())
+    if (!label.empty())
         text = label + "：" + text;
     notifier_.notifyWithClick(QString::fromStdString(title), QString::fromStdString(text),
-                              QString::fromStdString(entering.front()));
+                              QStringLiteral("%1/%2").arg(shop).arg(QString::fromStdString(orders.front())));
     QApplication::alert(&parts_.window);
+}
+
+void DesktopWatch::tellShopLapsed(int shop, const std::string& nick) {
+    const QString title = QStringLiteral("店铺登录已失效");
+    const QString text = QString::fromStdString("店铺“" + nick + "”登录已失效，请重新登录");
+    if (!notifier_.notifyWithClick(title, text, QStringLiteral("%1/").arg(shop)))
+        tray_.showMessage(title, text);
+}
+
+void DesktopWatch::tellQuietRuns(const std::vector<OtherShopEnd>& ends) {
+    for (const OtherShopEnd& end : ends) {
+        if (end.barrier != Barrier::none) {
+            if (end.lapseNew)
+                tellShopLapsed(end.number, end.nick);
+        } else if (!end.enteringLastDay.empty()) {
+            notifyLastDay(end.number, "店铺“" + end.nick + "”", end.enteringLastDay);
+        }
+    }
+}
+
+void DesktopWatch::onNoticeClicked(const QString& key) {
+    // shop/order; a shop's own notice names no order.
+    const qsizetype slash = key.indexOf(QLatin1Char('/'));
+    const int shop = key.left(slash).toInt();
+    const std::string order = key.mid(slash + 1).toStdString();
+    if (shop != 0 && shop != shownShop() && parts_.showShop)
+        parts_.showShop(shop);
+    showWindow(order);
 }
 
 void DesktopWatch::quit() {

@@ -9,6 +9,7 @@
 // says how the batch ended; without one the window stays until the batch is over, then closes.
 // 退出 in the tray menu stops a batch the same way before the program ends.
 #include "app/guardcontrol.h"
+#include "app/quietruns.h"
 #include "flow/autocollect.h"
 #include "shell/desktopnotifier.h"
 #include "shell/trayicon.h"
@@ -60,6 +61,11 @@ public:
         // a line of counts for each of the others.
         std::function<std::string()> shopLabel = {};
         std::function<std::vector<std::string>()> otherShops = {};
+        // With several shops: those not on screen, collected after the shown one; the number of
+        // the shown one; and a switch to another, false when it was refused.
+        QuietRuns* others = nullptr;
+        std::function<int()> shownShop = {};
+        std::function<bool(int)> showShop = {};
     };
     explicit DesktopWatch(Parts parts, QObject* parent = nullptr);
     ~DesktopWatch() override;
@@ -78,7 +84,8 @@ public:
     void showWindow(const std::string& order = {});
     // Opens 评价记录 (asks for it: the session, which holds the store, opens it).
     Q_SLOT void showRatingRecord();
-    // Both lists collected now, one after the other, as the buttons collect them.
+    // Both lists collected now, one after the other, as the buttons collect them; then every other
+    // shop's, out of sight.
     void collectBoth(bool scheduled);
     // The counts in the tray, from the lists at the present moment.
     void refreshTray();
@@ -108,6 +115,14 @@ private:
     bool ratingPageOpen() const;
     void tellShortRun();
     void tellLastDay(const std::map<std::string, bool>& before);
+    // With several shops: the lapse of a shop's sign-in, once; each shop's orders entering their
+    // last day.
+    void tellShopLapsed(int shop, const std::string& nick);
+    void tellQuietRuns(const std::vector<OtherShopEnd>& ends);
+    void notifyLastDay(int shop, const std::string& label, const std::vector<std::string>& orders);
+    // A notice clicked: its shop shown, and its order selected.
+    void onNoticeClicked(const QString& key);
+    int shownShop() const { return parts_.shownShop ? parts_.shownShop() : 0; }
     void quit();
     // Both clocks looked at: a sleep (or a clock put forward) brings the planned run forward.
     void checkClocks();

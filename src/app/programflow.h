@@ -2,6 +2,7 @@
 #pragma once
 // The program's page flow over the real window, browser and network.
 #include "app/session.h"
+#include "fetch/cookiejar.h"
 #include "flow/handlers.h"
 
 #include <memory>
@@ -9,5 +10,9 @@
 namespace quelbrin {
 
 std::unique_ptr<FlowHandlers> makeProgramFlow(const ShellParts& parts);
+
+// Detail, account and avatar pages fetched outside the browser, with jar's cookies (the process's
+// jar when none is given).
+std::unique_ptr<PageSource> networkPages(std::shared_ptr<CookieJar> jar = {});
 
 } // namespace quelbrin

@@ -7,6 +7,7 @@
 #include "app/guardcontrol.h"
 #include "app/heaptrimmer.h"
 #include "app/programsettings.h"
+#include "app/quietruns.h"
 #include "app/shopdesk.h"
 #include "app/storedrecord.h"
 #include "app/windowplace.h"
@@ -83,6 +84,10 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
                                  keeper_.get()};
     watching.shopLabel = [this] { return shops_->shownLabel(); };
     watching.otherShops = [this] { return shops_->otherShopLines(); };
+    others_ = std::make_unique<QuietRuns>(*shops_, *store_, pump_, *controls_);
+    watching.others = others_.get();
+    watching.shownShop = [this] { return shops_->shops().shown(); };
+    watching.showShop = [this](int number) { return shops_->showShop(number); };
     watch_ = std::make_unique<DesktopWatch>(std::move(watching));
     new ExclusionControl(*window_, *keeper_); // the window owns it
     recordSource_ = std::make_unique<StoredRecord>(*store_);
@@ -106,6 +111,7 @@ Session::~Session() {
     recordWindow_.reset();
     trimmer_.reset();
     watch_.reset();
+    others_.reset();
     popups_.reset();
     flow_.reset();
     keeper_.reset();

@@ -27,6 +27,7 @@ class MainWindow;
 class OrderRows;
 class PopupRouter;
 class ShopDesk;
+class QuietRuns;
 
 // What the page flow is built over.
 struct ShellParts {
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<OrderKeeper> keeper_;
     std::unique_ptr<FlowHandlers> flow_;
     std::unique_ptr<PopupRouter> popups_;
+    std::unique_ptr<QuietRuns> others_;
     std::unique_ptr<DesktopWatch> watch_;
     std::unique_ptr<HeapTrimmer> trimmer_;
     std::unique_ptr<RatingRecordSource> recordSource_;

@@ -58,7 +58,7 @@ ShopDesk::ShopDesk(const QString& dataFolder, QObject* parent)
     : QObject(parent), dataFolder_(dataFolder), shops_(readShops(ProgramSettings(), dataFolder)) {
     save();
     removeLeftFolders();
-    profileOf(shops_.shown());
+    profileFor(shops_.shown());
     profiles_.at(shops_.shown())->bridge->attach();
 }
 
@@ -78,7 +78,7 @@ void ShopDesk::removeLeftFolders() {
 
 ShopDesk::~ShopDesk() = default;
 
-QWebEngineProfile* ShopDesk::profileOf(int number) {
+QWebEngineProfile* ShopDesk::profileFor(int number) {
     if (auto found = profiles_.find(number); found != profiles_.end())
         return found->second->profile.get();
     const Shop* shop = shops_.find(number);
@@ -102,6 +102,11 @@ QWebEngineProfile* ShopDesk::profileOf(int number) {
     entry->bridge = std::make_unique<CookieBridge>(profile, false);
     profiles_.emplace(number, std::move(entry));
     return profile;
+}
+
+std::shared_ptr<CookieJar> ShopDesk::jarFor(int number) {
+    profileFor(number);
+    return profiles_.at(number)->bridge->ownJar();
 }
 
 void ShopDesk::forgetProfile(int number, const QString& folder) {
@@ -189,7 +194,7 @@ bool ShopDesk::refuseWhileBusy() {
     if (!state_)
         return true;
     const char* why = state_->ratingBatch.running ? "正在批量评价，完成或停止后再切换店铺"
-                      : state_->collectionRunning ? "正在获取订单，完成后再切换店铺"
+                      : state_->collectionRunning || othersCollecting_ ? "正在获取订单，完成后再切换店铺"
                       : state_->pickingUpIdentity ? "正在读取店铺身份，请稍候再切换店铺"
                       : popups_->popupWindow()    ? "请先关闭弹出的窗口，再切换店铺"
                                                   : nullptr;
@@ -220,7 +225,7 @@ bool ShopDesk::addShop() {
 
 bool ShopDesk::removeShop(int number, bool ask) {
     const Shop* shop = shops_.find(number);
-    if (!shop || (number == shops_.shown() && refuseWhileBusy()))
+    if (!shop || ((number == shops_.shown() || othersCollecting_) && refuseWhileBusy()))
         return false;
     if (ask) {
         const QString text =
@@ -252,7 +257,7 @@ void ShopDesk::bringShownOnScreen() {
     for (auto& [each, entry] : profiles_)
         if (each != number)
             entry->bridge->detach();
-    QWebEngineProfile* profile = profileOf(number);
+    QWebEngineProfile* profile = profileFor(number);
     profiles_.at(number)->bridge->attach();
     Browser& browser = window_->mainBrowser();
     browser.useProfile(profile);
@@ -288,6 +293,7 @@ void ShopDesk::identityTaken() {
     shops_.setPicture(named.number, std::string(state_->avatarImage.begin(), state_->avatarImage.end()));
     save();
     Q_EMIT shopsChanged();
+    Q_EMIT signedIn(QString::fromStdString(state_->sellerId));
     const Shop* dropped = before.find(named.dropped);
     if (!dropped)
         return;
@@ -295,10 +301,20 @@ void ShopDesk::identityTaken() {
     // from inside the page's own load, which a switch of pages would pull away.
     const QString folder = ownFolder(*dropped);
     const bool wasShown = named.dropped == shownBefore;
-    QTimer::singleShot(0, this, [this, number = named.dropped, folder, wasShown] {
+    mergeLater(named.dropped, folder, wasShown);
+}
+
+void ShopDesk::mergeLater(int dropped, const QString& folder, bool wasShown) {
+    QTimer::singleShot(0, this, [this, dropped, folder, wasShown] {
+        // The shop kept may be the one being collected out of sight: not on screen until it is done.
+        if (othersCollecting_) {
+            QTimer::singleShot(250, this,
+                               [this, dropped, folder, wasShown] { mergeLater(dropped, folder, wasShown); });
+            return;
+        }
         if (wasShown)
             bringShownOnScreen();
-        forgetProfile(number, folder);
+        forgetProfile(dropped, folder);
     });
 }
 

@@ -21,6 +21,7 @@ namespace quelbrin {
 struct AppState;
 class ControlsPort;
 class CookieBridge;
+class CookieJar;
 class MainWindow;
 class OrderKeeper;
 class PopupRouter;
@@ -42,7 +43,13 @@ public:
     // Once the window and its flow exist: the avatar's menu and Ctrl+1 … Ctrl+9 come alive.
     void connectTo(const Parts& parts);
 
-    QWebEngineProfile* shownProfile() { return profileOf(shops_.shown()); }
+    QWebEngineProfile* shownProfile() { return profileFor(shops_.shown()); }
+    // The shop's profile, made when first asked for.
+    QWebEngineProfile* profileFor(int number);
+    // A jar of the shop's cookies alone, for requests made for it while it is not on screen.
+    std::shared_ptr<CookieJar> jarFor(int number);
+    // Shops not on screen are being collected: no switch, add or removal meanwhile.
+    void setOthersCollecting(bool collecting) { othersCollecting_ = collecting; }
     const ShopList& shops() const { return shops_; }
     // The seller id of the shop on screen; empty before its first sign-in.
     std::string shownSeller() const;
@@ -67,13 +74,16 @@ public:
 
 Q_SIGNALS:
     void shopsChanged();
+    // An identity was picked up in the shop on screen.
+    void signedIn(const QString& sellerId);
 
 private:
     struct Profile;
-    QWebEngineProfile* profileOf(int number);
     // The shop's profile goes, and its folder once the engine has let go of it.
     void forgetProfile(int number, const QString& folder);
     void removeFolderOnceFree(const QString& folder, int triesLeft);
+    // Signed in as a shop already held: the two become one once nothing is being collected.
+    void mergeLater(int dropped, const QString& folder, bool wasShown);
     bool refuseWhileBusy();
     // The browser, the flow's identity and the lists become those of the shop now shown.
     void bringShownOnScreen();
@@ -89,6 +99,7 @@ private:
     ControlsPort* controls_ = nullptr;
     OrderKeeper* keeper_ = nullptr;
     PopupRouter* popups_ = nullptr;
+    bool othersCollecting_ = false;
 };
 
 } // namespace quelbrin

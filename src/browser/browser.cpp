@@ -2,14 +2,12 @@
 #include "browser/browser.h"
 
 #include "browser/browserpage.h"
-#include "browser/pagescripts.h"
+#include "browser/pageloads.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
-#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 namespace quelbrin {
@@ -18,14 +16,6 @@ namespace {
 
 std::string toStd(const QString& text) {
     return text.toUtf8().toStdString();
-}
-
-std::string addressText(const QUrl& url) {
-    return toStd(url.toString(QUrl::FullyEncoded));
-}
-
-QUrl addressUrl(const std::string& address) {
-    return QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
 }
 
 bool isPageKey(const QKeyEvent& key) {
@@ -83,23 +73,10 @@ void Browser::navigate(const std::string& address) {
 }
 
 bool Browser::navigateWithPost(const std::string& address, const Bytes& body, const std::string& headerText) {
-    const QUrl url = addressUrl(address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    std::optional<QWebEngineHttpRequest> request = postRequest(address, body, headerText);
+    if (!request)
         return false;
-    QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
-    request.setPostData(
-        QByteArray(reinterpret_cast<const char*>(body.data()), static_cast<qsizetype>(body.size())));
-    // Header text is "Name: value" lines, as a raw request would carry them.
-    const QByteArray headers = QByteArray::fromStdString(headerText);
-    for (const QByteArray& rawLine : headers.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        request.setHeader(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
-    }
-    load(request);
+    load(*request);
     return true;
 }
 
@@ -121,18 +98,7 @@ bool Browser::pageLoadSucceeded() const {
 
 void Browser::fillRatingForm(RatingResult result, const std::string& comment,
                              std::function<void(FormFill)> done) {
-    const QString choice = result == RatingResult::good      ? QStringLiteral("good")
-                           : result == RatingResult::neutral ? QStringLiteral("neutral")
-                                                             : QStringLiteral("bad");
-    const QString script = pagescripts::fillRatingForm(
-        choice, QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size())));
-    // Apart from the page's own scripts, which share the document but not our variables.
-    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [done](const QVariant& answer) {
-        const QString text = answer.toString();
-        done(text == QLatin1String("submitted") ? FormFill::submitted
-             : text == QLatin1String("noform")  ? FormFill::noForm
-                                                : FormFill::unrecognised);
-    });
+    fillRatingFormIn(*page(), result, comment, std::move(done));
 }
 
 std::string Browser::newWindowAddress() const {
@@ -162,28 +128,15 @@ bool Browser::translateAccelerator(QEvent* event) {
 }
 
 void Browser::onLoadingChanged(const QWebEngineLoadingInfo& info) {
-    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
-        info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
-        return;
-    const std::string address = addressText(info.url());
-    // The engine reports the server's status in its own domain, success included.
-    const bool errorStatus =
-        info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() >= 400;
-    const bool loaded =
-        info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage() && !errorStatus;
-    QPointer<Browser> self(this);
-    page()->runJavaScript(pagescripts::rootOuterHtml(), QWebEngineScript::ApplicationWorld,
-                          [self, address, loaded](const QVariant& html) {
-                              if (!self)
-                                  return;
-                              self->document_ = std::make_shared<const PageDocument>(
-                                  PageDocument{address, toStd(html.toString()), loaded});
-                              const bool outer = self->inLoadHandler_;
-                              self->inLoadHandler_ = true;
-                              Q_EMIT self->pageLoaded();
-                              if (self)
-                                  self->inLoadHandler_ = outer;
-                          });
+    readCompletedLoad(*page(), info, this, [this](PageDocument document) {
+        document_ = std::make_shared<const PageDocument>(std::move(document));
+        const QPointer<Browser> self(this);
+        const bool outer = inLoadHandler_;
+        inLoadHandler_ = true;
+        Q_EMIT pageLoaded();
+        if (self)
+            inLoadHandler_ = outer;
+    });
 }
 
 void Browser::onNewWindow(QWebEngineNewWindowRequest& request) {

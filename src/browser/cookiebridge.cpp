@@ -58,6 +58,33 @@ CookieBridge::CookieBridge(QWebEngineProfile* profile, bool attached, QObject* p
 
 CookieBridge::~CookieBridge() {
     detach();
+    alive_ = false;
+    // The jar may outlive the bridge in a late worker's hands.
+    if (ownJar_)
+        ownJar_->setResponseCookieListener({});
+}
+
+CookieJar::ResponseCookieListener CookieBridge::listenerWhile(const bool& listening) {
+    return [this, &listening](const std::vector<ResponseCookie>& cookies) {
+        // Called on the transfer's thread; the store is only touched on ours.
+        QMetaObject::invokeMethod(
+            this,
+            [this, &listening, cookies] {
+                if (listening)
+                    giveToBrowser(cookies);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+std::shared_ptr<CookieJar> CookieBridge::ownJar() {
+    if (ownJar_ || !store_)
+        return ownJar_;
+    ownJar_ = std::make_shared<CookieJar>();
+    for (const auto& [key, cookie] : known_)
+        ownJar_->addCookie(cookie);
+    ownJar_->setResponseCookieListener(listenerWhile(alive_));
+    return ownJar_;
 }
 
 void CookieBridge::attach() {
@@ -68,11 +95,7 @@ void CookieBridge::attach() {
     jar.clear();
     for (const auto& [key, cookie] : known_)
         jar.addCookie(cookie);
-    jar.setResponseCookieListener([this](const std::vector<ResponseCookie>& cookies) {
-        // Called on the transfer's thread; the store is only touched on ours.
-        QMetaObject::invokeMethod(
-            this, [this, cookies] { giveToBrowser(cookies); }, Qt::QueuedConnection);
-    });
+    jar.setResponseCookieListener(listenerWhile(attached_));
 }
 
 void CookieBridge::detach() {
@@ -89,6 +112,8 @@ void CookieBridge::mirrorAdded(const QNetworkCookie& cookie) {
     known_[Key{jar.domain, jar.path, jar.name}] = jar;
     if (attached_)
         CookieJar::instance().addCookie(jar);
+    if (ownJar_)
+        ownJar_->addCookie(jar);
 }
 
 void CookieBridge::mirrorRemoved(const QNetworkCookie& cookie) {
@@ -98,10 +123,12 @@ void CookieBridge::mirrorRemoved(const QNetworkCookie& cookie) {
     known_.erase(Key{jar.domain, jar.path, jar.name});
     if (attached_)
         CookieJar::instance().removeCookie(jar);
+    if (ownJar_)
+        ownJar_->removeCookie(jar);
 }
 
 void CookieBridge::giveToBrowser(const std::vector<ResponseCookie>& cookies) {
-    if (!store_ || !attached_)
+    if (!store_)
         return;
     for (const auto& each : cookies) {
         const QUrl origin(QString::fromStdString(each.address));

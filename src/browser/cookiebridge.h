@@ -7,8 +7,9 @@
 // The engine does not report the cookies a profile kept on disk when it loads them after a restart,
 // so the bridge starts from a read of the profile's cookie database, made before the engine opens it.
 //
-// One bridge per browser profile. Only the shown shop's bridge is attached to the jar; the others
-// keep their profile's cookies to themselves, and hand them all over when they are attached.
+// One bridge per browser profile. Only the shown shop's bridge is attached to the process's jar; the
+// others keep their profile's cookies to themselves, and hand them all over when they are attached.
+// A shop collected out of sight travels with a jar of its bridge's own.
 #include "fetch/cookiejar.h"
 
 #include <QNetworkCookie>
@@ -16,6 +17,7 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -38,6 +40,9 @@ public:
     // The jar is left to another profile's bridge; this one goes on recording its own cookies.
     void detach();
     bool attached() const { return attached_; }
+    // A jar of this profile's cookies alone, kept in step with it from now on, whose answers' cookies
+    // go to this profile whether attached or not.
+    std::shared_ptr<CookieJar> ownJar();
 
 private:
     using Key = std::tuple<std::string, std::string, std::string>; // domain, path, name
@@ -45,10 +50,14 @@ private:
     void mirrorAdded(const QNetworkCookie& cookie);
     void mirrorRemoved(const QNetworkCookie& cookie);
     void giveToBrowser(const std::vector<ResponseCookie>& cookies);
+    // The listener for a jar's answers: handed over on our thread, while listening still holds.
+    CookieJar::ResponseCookieListener listenerWhile(const bool& listening);
 
     QPointer<QWebEngineCookieStore> store_;
     bool attached_ = false;
     std::map<Key, JarCookie> known_;
+    std::shared_ptr<CookieJar> ownJar_;
+    bool alive_ = true;
 };
 
 } // namespace quelbrin

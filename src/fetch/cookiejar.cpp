@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fetch/cookiejar.h"
 
-#include <array>
-
 namespace quelbrin {
 namespace {
 
-std::array<std::mutex, CURL_LOCK_DATA_LAST> shareMutexes;
-
-void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
-    shareMutexes.at(data).lock();
+void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* mutexes) {
+    static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(mutexes)->at(data).lock();
 }
 
-void unlockShare(CURL*, curl_lock_data data, void*) {
-    shareMutexes.at(data).unlock();
+void unlockShare(CURL*, curl_lock_data data, void* mutexes) {
+    static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(mutexes)->at(data).unlock();
 }
 
 bool fitsNetscapeField(const std::string& text) {
@@ -58,6 +54,7 @@ CookieJar& CookieJar::instance() {
 CookieJar::CookieJar() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, &shareMutexes_);
     curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lockShare);
     curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlockShare);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
@@ -67,6 +64,11 @@ CookieJar::CookieJar() {
     // The share first: attaching it drops the handle's own cookies.
     curl_easy_setopt(feeder_, CURLOPT_SHARE, share_);
     curl_easy_setopt(feeder_, CURLOPT_COOKIEFILE, "");
+}
+
+CookieJar::~CookieJar() {
+    curl_easy_cleanup(feeder_);
+    curl_share_cleanup(share_);
 }
 
 void CookieJar::feed(const std::string& line) {

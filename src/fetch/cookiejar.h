@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The process's one cookie store for requests made outside the browser: a libcurl share handle
-// that every transfer attaches to. The browser's cookies are fed in; cookies that responses set
-// are reported to whoever hands them back to the browser.
+// A cookie store for requests made outside the browser: a libcurl share handle that transfers
+// attach to. The browser's cookies are fed in; cookies that responses set are reported to whoever
+// hands them back to the browser. The process's own jar serves the shop on screen; a shop collected
+// out of sight has a jar of its own.
 #include <curl/curl.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,8 +39,11 @@ class CookieJar {
 public:
     using ResponseCookieListener = std::function<void(const std::vector<ResponseCookie>&)>;
 
+    // The jar requests use unless told otherwise.
     static CookieJar& instance();
 
+    CookieJar();
+    ~CookieJar();
     CookieJar(const CookieJar&) = delete;
     CookieJar& operator=(const CookieJar&) = delete;
 
@@ -58,11 +63,10 @@ public:
     void reportResponseCookies(const std::vector<ResponseCookie>& cookies);
 
 private:
-    CookieJar();
-    ~CookieJar() = default; // the share lives until the process ends: late workers may still use it
     void feed(const std::string& line);
 
     CURLSH* share_ = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> shareMutexes_;
     std::mutex feedMutex_;
     CURL* feeder_ = nullptr; // an idle handle through which cookies go in and out of the share
     std::mutex listenerMutex_;

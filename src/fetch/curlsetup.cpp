@@ -82,9 +82,9 @@ bool isSimulatorHost(const std::string& host) {
                                lower[lower.size() - domain.size() - 1] == '.');
 }
 
-void attachCookieStore(CURL* curl) {
+void attachCookieStore(CURL* curl, CookieJar& jar) {
     // The share first: attaching it replaces the handle's own cookies.
-    curl_easy_setopt(curl, CURLOPT_SHARE, CookieJar::instance().share());
+    curl_easy_setopt(curl, CURLOPT_SHARE, jar.share());
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
 }
 

@@ -17,8 +17,8 @@ inline constexpr const char* classicUserAgent = "Mozilla/4.0 (compatible; MSIE 6
 // Far beyond any real page; a body past it is a failed read, so an endless one cannot exhaust memory.
 inline constexpr std::size_t maxBodyBytes = std::size_t{32} * 1024 * 1024;
 
-// Joins the handle to the shared cookie store and turns its cookie engine on; once per handle.
-void attachCookieStore(CURL* curl);
+// Joins the handle to the jar's cookie store and turns its cookie engine on.
+void attachCookieStore(CURL* curl, CookieJar& jar = CookieJar::instance());
 
 // No signals, web protocols only, redirects followed to https alone (cookies without the Secure flag must
 // not go out in clear), bodies up to maxBodyBytes; safe to apply again to a used handle. In the simulator

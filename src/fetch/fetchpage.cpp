@@ -46,13 +46,14 @@ struct ListDeleter {
 };
 
 // One synchronous transfer; an empty body means it failed.
-FetchResult transfer(const FetchRequest& request, std::stop_token& stop, std::size_t bodyLimit) {
+FetchResult transfer(const FetchRequest& request, std::stop_token& stop, std::size_t bodyLimit,
+                     CookieJar& jar) {
     FetchResult result;
     std::unique_ptr<CURL, HandleDeleter> curl(curl_easy_init());
     if (!curl)
         return result;
     CURL* handle = curl.get();
-    attachCookieStore(handle);
+    attachCookieStore(handle, jar);
     applyCommonOptions(handle, toWireAddress(request.url));
     ResponseCapture capture(handle);
     capture.limitBody(bodyLimit);
@@ -93,7 +94,7 @@ FetchResult transfer(const FetchRequest& request, std::stop_token& stop, std::si
         curl_easy_setopt(handle, CURLOPT_REFERER, request.referrer.c_str());
 
     const CURLcode code = curl_easy_perform(handle);
-    CookieJar::instance().reportResponseCookies(capture.cookies);
+    jar.reportResponseCookies(capture.cookies);
     if (code != CURLE_OK)
         return result;
     result.headers = std::move(capture.headers);
@@ -105,7 +106,8 @@ FetchResult transfer(const FetchRequest& request, std::stop_token& stop, std::si
 
 } // namespace
 
-std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop, std::size_t bodyLimit) {
+std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop, std::size_t bodyLimit,
+                          CookieJar* jar) {
     if (!exchange)
         return 0;
     exchange->rewind();
@@ -115,7 +117,7 @@ std::uint32_t fetchWorker(FetchExchange* exchange, std::stop_token stop, std::si
     const FetchRequest request = exchange->readRequest();
     exchange->clear();
 
-    FetchResult result = transfer(request, stop, bodyLimit);
+    FetchResult result = transfer(request, stop, bodyLimit, jar ? *jar : CookieJar::instance());
     if (result.body.empty())
         return 0;
     exchange->writeResult(result);
@@ -146,8 +148,12 @@ Bytes fetchPage(const std::string& url, const FetchOptions& options) {
 
     ThreadHandle worker = 0;
     const std::size_t limit = options.maxBodyBytes;
+    // Held by the worker too, which may outlive this call.
+    std::shared_ptr<CookieJar> jar = options.jar;
     if (!helper.startThread(
-            [exchange, limit](std::stop_token stop) { return fetchWorker(exchange.get(), stop, limit); },
+            [exchange, limit, jar](std::stop_token stop) {
+                return fetchWorker(exchange.get(), stop, limit, jar.get());
+            },
             &worker))
         return {};
     const ThreadWaitEnd end = helper.waitForThreadOrQuiet(worker, std::chrono::seconds(std::max(seconds, 0)));

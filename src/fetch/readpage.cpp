@@ -54,18 +54,13 @@ std::optional<std::string> requestAddress(const std::string& address) {
 
 // The one handle of the process, opened by the first read; used from the calling thread alone.
 CURL* processHandle() {
-    static const std::unique_ptr<CURL, void (*)(CURL*)> handle = [] {
-        std::unique_ptr<CURL, void (*)(CURL*)> opened(curl_easy_init(), curl_easy_cleanup);
-        if (opened)
-            attachCookieStore(opened.get());
-        return opened;
-    }();
+    static const std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(), curl_easy_cleanup);
     return handle.get();
 }
 
 } // namespace
 
-Bytes readPage(const std::string& address, ReadOutcome* outcome) {
+Bytes readPage(const std::string& address, ReadOutcome* outcome, CookieJar* jar) {
     if (outcome)
         *outcome = {};
     if (address.empty())
@@ -76,6 +71,8 @@ Bytes readPage(const std::string& address, ReadOutcome* outcome) {
     CURL* curl = processHandle();
     if (!curl)
         return {};
+    CookieJar& cookies = jar ? *jar : CookieJar::instance();
+    attachCookieStore(curl, cookies);
     applyCommonOptions(curl, *wire);
     ResponseCapture capture(curl);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
@@ -98,7 +95,10 @@ Bytes readPage(const std::string& address, ReadOutcome* outcome) {
     // The handle must not keep pointers to what ends with this read.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
-    CookieJar::instance().reportResponseCookies(capture.cookies);
+    cookies.reportResponseCookies(capture.cookies);
+    // Another jar may go before the handle does.
+    if (&cookies != &CookieJar::instance())
+        attachCookieStore(curl);
     if (capture.refused(code))
         return {};
     // Also after a failed read: whatever arrived before the connection broke.

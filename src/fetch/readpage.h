@@ -3,6 +3,7 @@
 // A plain HTTP/1.0 GET on the calling thread, with the browser's cookies. Nothing else runs while
 // it reads; the library's own time-outs end a stalled read.
 #include "fetch/bytes.h"
+#include "fetch/cookiejar.h"
 
 #include <string>
 
@@ -16,6 +17,7 @@ struct ReadOutcome {
 // The body as read, whatever the status, and the bytes read before a connection broke; empty when
 // nothing could be read, the address is empty or too long in one of its parts, a redirect leads
 // elsewhere than https, or the body grows past the cap.
-Bytes readPage(const std::string& address, ReadOutcome* outcome = nullptr);
+// It travels with jar's cookies; with the process's jar when none is given.
+Bytes readPage(const std::string& address, ReadOutcome* outcome = nullptr, CookieJar* jar = nullptr);
 
 } // namespace quelbrin

@@ -101,6 +101,7 @@ bool CollectionRun::run() {
         return false;
     const RunningMark mark(state.collectionRunning);
     seller_ = state.sellerId;
+    state.queryBrowser = &flow_.browser;
 
     state.lastPageReached = 0;
     state.listedByRun.clear();
@@ -115,6 +116,7 @@ bool CollectionRun::run() {
     }
     readDealTimes(report);
     finish(report);
+    state.queryBrowser = nullptr;
     if (flow_.recorder != nullptr)
         flow_.recorder->runEnded();
     return report.pages == RunReport::Pages::complete;

@@ -12,6 +12,8 @@
 
 namespace quelbrin {
 
+class BrowserPort;
+
 // Order numbers as the lists match them: ASCII case ignored.
 struct OrderNumberLess {
     bool operator()(const std::string& a, const std::string& b) const {
@@ -62,6 +64,8 @@ struct FlowState {
     int resultPagesRead = 0;
     QueryAnswer lastQueryAnswer = QueryAnswer::failed;
     bool collectionRunning = false;
+    // The browser the running collection posts its queries in: only its pages answer them.
+    const BrowserPort* queryBrowser = nullptr;
     // The order numbers the running collection's result pages listed.
     std::vector<std::string> listedByRun;
     // A page outside a run showed the sign-in or check page after an identity was picked up.

@@ -126,8 +126,10 @@ void PageFlow::watchSignIn() {
 }
 
 bool PageFlow::answersQuery() const {
-    // A page the seller opened while the query was under way is not its answer.
-    return mayAnswerQuery(flow_.browser.currentAddress(), flow_.browser.pageHtml());
+    // A page the seller opened while the query was under way is not its answer, nor is a page of
+    // another browser than the one the query went to.
+    return flow_.state.queryBrowser == &flow_.browser &&
+           mayAnswerQuery(flow_.browser.currentAddress(), flow_.browser.pageHtml());
 }
 
 void PageFlow::showRatingResult() {

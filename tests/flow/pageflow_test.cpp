@@ -95,6 +95,8 @@ TEST_P(Dispatch, TheFirstMatchingStepDecides) {
     rig.state.firstLoad = c.firstLoad;
     rig.state.bothUnratedPending = c.bothPending;
     rig.state.buyerRatedPending = c.buyerPending;
+    if (c.bothPending + c.buyerPending > 0)
+        rig.state.queryBrowser = &rig.browser;
     rig.browser.load(c.address, oneOrderPage);
 
     EXPECT_EQ(rig.pages.fetched, c.fetched);
@@ -134,6 +136,7 @@ TEST_P(Answers, OnlyAResultPageIsRead) {
     const AnswerCase& c = GetParam();
     Rig rig;
     rig.state.bothUnratedPending = 1;
+    rig.state.queryBrowser = &rig.browser;
     rig.browser.load(c.address, c.html, c.loaded);
     EXPECT_EQ(rig.state.lastQueryAnswer, c.answer);
     EXPECT_EQ(rig.bothList.rowCount(), c.rows);
@@ -157,9 +160,23 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A shop collected out of sight posts its query in a page of its own: a result page the seller
+// opens meanwhile in the window is not its answer.
+TEST(Dispatch, APageOfAnotherBrowserIsNotTheQuerysAnswer) {
+    Rig rig;
+    FakeBrowser elsewhere;
+    rig.state.bothUnratedPending = 1;
+    rig.state.queryBrowser = &elsewhere;
+    rig.browser.load(https(soldOrdersKey()) + "?q=1", oneOrderPage);
+    EXPECT_EQ(rig.bothList.rowCount(), 0);
+    EXPECT_EQ(rig.state.resultPagesRead, 0);
+    EXPECT_EQ(rig.state.bothUnratedPending, 1);
+}
+
 TEST(Dispatch, FramesOfAResultPage_FirstEventReadsTheWholeDocument) {
     Rig rig;
     rig.state.bothUnratedPending = 1;
+    rig.state.queryBrowser = &rig.browser;
     const std::string document = resultPage({{"1", "a"}, {"2", "b"}});
     rig.browser.load("https://" + std::string(build::tradeHost) + "/frame/ad.htm", document);
     rig.browser.load(https(soldOrdersKey()), document);

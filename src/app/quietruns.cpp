@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/quietruns.h"
+
+#include "app/programflow.h"
+#include "app/shopdesk.h"
+#include "browser/hiddenbrowser.h"
+#include "flow/flowcontext.h"
+#include "flow/lastday.h"
+#include "flow/orderkeeper.h"
+#include "flow/pageflow.h"
+#include "market/addresses.h"
+#include "orders/ordertable.h"
+#include "shops/shoplist.h"
+#include "store/storewriter.h"
+
+#include <QScopedValueRollback>
+
+namespace quelbrin {
+
+namespace {
+
+// The window's controls as a shop out of sight reaches them: its messages, named after the shop,
+// and its progress; the lists' counts, the buttons, the caption and the timers stay the shown
+// shop's.
+class RelayedControls : public ControlsPort {
+public:
+    RelayedControls(ControlsPort& shown, std::string label) : shown_(shown), label_(std::move(label)) {}
+
+    void setStatusText(int part, const std::string& text) override {
+        if (relaying && part == messagePart)
+            shown_.setStatusText(part, label_ + "：" + text);
+    }
+    void showProgress(int done, int total) override {
+        if (relaying)
+            shown_.showProgress(done, total);
+    }
+    void setWindowCaption(const std::string&) override {}
+    void setButtonEnabled(Button, bool) override {}
+    void setPictureBytes(const Bytes&) override {}
+    void setTimerPeriod(Timer timer, int milliseconds) override {
+        periods_[timer == Timer::keepAlive ? 0 : 1] = milliseconds;
+    }
+    int timerPeriod(Timer timer) const override { return periods_[timer == Timer::keepAlive ? 0 : 1]; }
+    bool copyToClipboard(const std::string&) override { return false; }
+    void showListSummary(const std::string&) override {}
+    void showMessage(const std::string&, const std::string&) override {}
+    void announce(const std::string&, const std::string&) override {}
+
+    bool relaying = false;
+
+private:
+    ControlsPort& shown_;
+    std::string label_;
+    int periods_[2] = {0, 0};
+};
+
+} // namespace
+
+QuietRuns::QuietRuns(ShopDesk& desk, StoreWriter& writer, EventPump& pump, ControlsPort& controls,
+                     QObject* parent)
+    : QObject(parent), desk_(desk), writer_(writer), pump_(pump), controls_(controls) {
+    // Signed in again, in the shop on screen: its runs go on.
+    connect(&desk_, &ShopDesk::signedIn, this,
+            [this](const QString& seller) { lapsed_.erase(seller.toStdString()); });
+}
+
+bool QuietRuns::anyToCollect() const {
+    const ShopList& shops = desk_.shops();
+    for (const Shop& shop : shops.shops())
+        if (shop.number != shops.shown() && !shop.sellerId.empty() && lapsed_.count(shop.sellerId) == 0)
+            return true;
+    return false;
+}
+
+bool QuietRuns::noteLapsed(const std::string& seller) {
+    return lapsed_.insert(seller).second;
+}
+
+std::vector<OtherShopEnd> QuietRuns::collect() {
+    std::vector<OtherShopEnd> ends;
+    if (collecting_)
+        return ends;
+    const QScopedValueRollback busy(collecting_, true);
+    desk_.setOthersCollecting(true);
+    // Taken now: the list may change while a run waits.
+    std::vector<int> numbers;
+    for (const Shop& shop : desk_.shops().shops())
+        if (shop.number != desk_.shops().shown() && !shop.sellerId.empty() &&
+            lapsed_.count(shop.sellerId) == 0)
+            numbers.push_back(shop.number);
+    for (const int number : numbers)
+        if (desk_.shops().find(number) && number != desk_.shops().shown())
+            ends.push_back(collectShop(number));
+    desk_.setOthersCollecting(false);
+    return ends;
+}
+
+bool QuietRuns::collectBoth(FlowState& state, PageFlow& flow) {
+    flow.onBothUnratedClicked();
+    bool whole = state.lastRunWhole;
+    if (state.lastRunBarrier == Barrier::none) {
+        flow.onBuyerRatedClicked();
+        whole = whole && state.lastRunWhole;
+    }
+    return whole;
+}
+
+bool QuietRuns::collectShown(FlowState& state, OrderRows& bothUnrated, OrderRows& buyerRated,
+                             ListRecorder* recorder, BrowserPort& window) {
+    HiddenBrowser browser(desk_.shownProfile());
+    const std::unique_ptr<PageSource> pages = networkPages();
+    FlowContext context{browser, controls_, pump_, *pages, state};
+    context.recorder = recorder;
+    PageFlow flow(context, bothUnrated, buyerRated);
+    connect(&browser, &HiddenBrowser::pageLoaded, this, [&flow] { flow.onPageLoaded(); });
+    const bool whole = collectBoth(state, flow);
+    // The seller signs in again on the page on screen.
+    if (state.lastRunBarrier != Barrier::none)
+        window.navigate(accountPageAddress());
+    return whole;
+}
+
+OtherShopEnd QuietRuns::collectShop(int number) {
+    const Shop shop = *desk_.shops().find(number);
+    OtherShopEnd end;
+    end.number = number;
+    end.nick = shop.nick;
+
+    RelayedControls controls(controls_, "店铺“" + shop.nick + "”");
+    FlowState state;
+    state.sellerId = shop.sellerId;
+    state.sellerNick = shop.nick;
+    OrderRowTable bothUnrated;
+    OrderRowTable buyerRated;
+    OrderKeeper keeper({state, controls, bothUnrated, buyerRated, writer_});
+    keeper.restoreSeller(shop.sellerId);
+    const std::map<std::string, bool> before = state.underLastDay;
+
+    HiddenBrowser browser(desk_.profileFor(number));
+    const std::unique_ptr<PageSource> pages = networkPages(desk_.jarFor(number));
+    FlowContext context{browser, controls, pump_, *pages, state};
+    context.recorder = &keeper;
+    PageFlow flow(context, bothUnrated, buyerRated);
+    connect(&browser, &HiddenBrowser::pageLoaded, this, [&flow] { flow.onPageLoaded(); });
+
+    controls.relaying = true;
+    end.whole = collectBoth(state, flow);
+    controls.relaying = false;
+    end.barrier = state.lastRunBarrier;
+    if (end.barrier != Barrier::none) {
+        end.whole = false;
+        end.lapseNew = noteLapsed(shop.sellerId);
+        return end;
+    }
+    const DateTime now = marketNow();
+    end.enteringLastDay = ordersEnteringLastDay(state, before, bothUnrated, now, NewOrders::unseen);
+    const std::vector<std::string> buyer =
+        ordersEnteringLastDay(state, before, buyerRated, now, NewOrders::unseen);
+    end.enteringLastDay.insert(end.enteringLastDay.end(), buyer.begin(), buyer.end());
+    // Kept before it is told, so that no restart tells it again.
+    if (!end.enteringLastDay.empty())
+        keeper.lastDayAnnounced(end.enteringLastDay);
+    return end;
+}
+
+} // namespace quelbrin

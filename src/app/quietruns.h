@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Runs that move no page the seller sees: the scheduled run of the shop on screen, and every shop
+// not on screen, one after another, each in a page of its own profile that nobody sees and with
+// its own cookies. What a run learns is kept under its shop's seller, as a button's run keeps it.
+#include "market/answers.h"
+
+#include <QObject>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quelbrin {
+
+class BrowserPort;
+class ControlsPort;
+class EventPump;
+class ListRecorder;
+class OrderRows;
+class PageFlow;
+struct FlowState;
+class ShopDesk;
+class StoreWriter;
+
+// How one shop's collection ended.
+struct OtherShopEnd {
+    int number = 0;
+    std::string nick;
+    // The sign-in or check page that stopped it; none when it was not stopped.
+    Barrier barrier = Barrier::none;
+    // Every page and every deal time there was was read.
+    bool whole = false;
+    // The first time this lapse was met since the shop last signed in: to be told, once.
+    bool lapseNew = false;
+    // Orders that entered their last day, already kept as told.
+    std::vector<std::string> enteringLastDay;
+};
+
+class QuietRuns : public QObject {
+    Q_OBJECT
+public:
+    QuietRuns(ShopDesk& desk, StoreWriter& writer, EventPump& pump, ControlsPort& controls,
+              QObject* parent = nullptr);
+
+    // Both lists of the shop on screen, into the window's lists, as the buttons would collect them
+    // but in a page of its own; true when every page and deal time was read. A run stopped at a
+    // sign-in or check page brings the marketplace's page for it to window.
+    bool collectShown(FlowState& state, OrderRows& bothUnrated, OrderRows& buyerRated, ListRecorder* recorder,
+                      BrowserPort& window);
+    // A shop not on screen that has signed in and whose sign-in is not known to have lapsed.
+    bool anyToCollect() const;
+    // Both lists of each such shop, one shop at a time; the status bar follows along. Switching
+    // shops is refused meanwhile. A shop whose sign-in lapsed is skipped from then on, until it
+    // signs in again.
+    std::vector<OtherShopEnd> collect();
+    // True the first time the seller's sign-in is met lapsed since it last signed in.
+    bool noteLapsed(const std::string& seller);
+    bool collecting() const { return collecting_; }
+
+private:
+    OtherShopEnd collectShop(int number);
+    // Both lists, the buyer-rated one only when the first met no barrier; true when both were whole.
+    static bool collectBoth(FlowState& state, PageFlow& flow);
+
+    ShopDesk& desk_;
+    StoreWriter& writer_;
+    EventPump& pump_;
+    ControlsPort& controls_;
+    std::set<std::string> lapsed_;
+    bool collecting_ = false;
+};
+
+} // namespace quelbrin
