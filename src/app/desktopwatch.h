@@ -87,6 +87,8 @@ public:
     // Both lists collected now, one after the other, as the buttons collect them; then every other
     // shop's, out of sight.
     void collectBoth(bool scheduled);
+    // A run started here (a schedule's or 立即获取's) is going.
+    bool collecting() const { return collecting_; }
     // The counts in the tray, from the lists at the present moment.
     void refreshTray();
 
