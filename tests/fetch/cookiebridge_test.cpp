@@ -181,6 +181,10 @@ private slots:
             s.Get("/check", [](const httplib::Request& req, httplib::Response& res) {
                 res.set_content("cookies:" + req.get_header_value("Cookie"), "text/html");
             });
+            s.Get("/give", [](const httplib::Request&, httplib::Response& res) {
+                res.set_header("Set-Cookie", "late=l2; Path=/");
+                res.set_content("given", "text/plain");
+            });
         });
         QWebEngineProfile first(QStringLiteral("first-shop"));
         QWebEngineProfile second(QStringLiteral("second-shop"));
@@ -208,6 +212,23 @@ private slots:
         firstBridge.attach();
         QCOMPARE(text(fetchPage(server.base() + "/check")), std::string("cookies:sid=one"));
         QCOMPARE(text(readPage(server.base() + "/check")), std::string("cookies:sid=one"));
+
+        // A shop collected out of sight travels with a jar of its own, while the shown one keeps
+        // the process's jar; what answers set in its jar goes to its own profile alone.
+        const std::shared_ptr<CookieJar> own = secondBridge.ownJar();
+        FetchOptions withOwn;
+        withOwn.jar = own;
+        QCOMPARE(text(fetchPage(server.base() + "/check", withOwn)), std::string("cookies:sid=two"));
+        QCOMPARE(text(readPage(server.base() + "/check", nullptr, own.get())),
+                 std::string("cookies:sid=two"));
+        QCOMPARE(text(readPage(server.base() + "/check")), std::string("cookies:sid=one"));
+        QStringList secondGot;
+        connect(second.cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
+                [&](const QNetworkCookie& cookie) { secondGot << QString::fromUtf8(cookie.name()); });
+        fetchPage(server.base() + "/give", withOwn);
+        QTRY_VERIFY_WITH_TIMEOUT(secondGot.contains(QStringLiteral("late")), 10000);
+        QVERIFY(!jarHolds("late\t"));
+        QCOMPARE(text(fetchPage(server.base() + "/check", withOwn)), std::string("cookies:late=l2; sid=two"));
     }
 };
 
