@@ -30,6 +30,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quelbrin {
 namespace {
@@ -57,7 +58,7 @@ bool isSellerInput(QEvent::Type type) {
 } // namespace
 
 DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
-    : QObject(parent), parts_(parts), schedule_(randomJitter) {
+    : QObject(parent), parts_(std::move(parts)), schedule_(randomJitter) {
     const ProgramSettings settings;
     schedule_.setPeriod(settings.value(QLatin1String(DesktopWatchSettings::periodKey), 180).toLongLong() *
                         AutoCollectSchedule::minute);
@@ -219,8 +220,8 @@ void DesktopWatch::collectBoth(bool scheduled) {
     if (others != nullptr) {
         // Each shop's lapse is its own: told once by name, and the schedule goes on for the rest.
         if (shownLapsed && parts_.others->noteLapsed(state.sellerId))
-            tellShopLapsed(shownShop(), state.sellerNick);
-        tellQuietRuns(ends);
+            tellShopLapsed(shownShop(), state.sellerNick, barrier);
+        tellOtherShops(ends);
         const bool anyCollected =
             (shown && !shownLapsed) || std::any_of(ends.begin(), ends.end(), [](const OtherShopEnd& end) {
                 return end.barrier == Barrier::none;
@@ -438,18 +439,19 @@ void DesktopWatch::notifyLastDay(int shop, const std::string& label, const std::
     QApplication::alert(&parts_.window);
 }
 
-void DesktopWatch::tellShopLapsed(int shop, const std::string& nick) {
-    const QString title = QStringLiteral("店铺登录已失效");
-    const QString text = QString::fromStdString("店铺“" + nick + "”登录已失效，请重新登录");
+void DesktopWatch::tellShopLapsed(int shop, const std::string& nick, Barrier barrier) {
+    const QString title = barrier == Barrier::verification ? QStringLiteral("店铺需要安全验证")
+                                                           : QStringLiteral("店铺登录已失效");
+    const QString text = QString::fromStdString(shopBarrierText(nick, barrier));
     if (!notifier_.notifyWithClick(title, text, QStringLiteral("%1/").arg(shop)))
         tray_.showMessage(title, text);
 }
 
-void DesktopWatch::tellQuietRuns(const std::vector<OtherShopEnd>& ends) {
+void DesktopWatch::tellOtherShops(const std::vector<OtherShopEnd>& ends) {
     for (const OtherShopEnd& end : ends) {
         if (end.barrier != Barrier::none) {
             if (end.lapseNew)
-                tellShopLapsed(end.number, end.nick);
+                tellShopLapsed(end.number, end.nick, end.barrier);
         } else if (!end.enteringLastDay.empty()) {
             notifyLastDay(end.number, "店铺“" + end.nick + "”", end.enteringLastDay);
         }

@@ -119,8 +119,8 @@ private:
     void tellLastDay(const std::map<std::string, bool>& before);
     // With several shops: the lapse of a shop's sign-in, once; each shop's orders entering their
     // last day.
-    void tellShopLapsed(int shop, const std::string& nick);
-    void tellQuietRuns(const std::vector<OtherShopEnd>& ends);
+    void tellShopLapsed(int shop, const std::string& nick, Barrier barrier);
+    void tellOtherShops(const std::vector<OtherShopEnd>& ends);
     void notifyLastDay(int shop, const std::string& label, const std::vector<std::string>& orders);
     // A notice clicked: its shop shown, and its order selected.
     void onNoticeClicked(const QString& key);

@@ -56,6 +56,12 @@ private:
 
 } // namespace
 
+std::string shopBarrierText(const std::string& nick, Barrier barrier) {
+    return "店铺“" + nick + "”" +
+           (barrier == Barrier::verification ? "需要安全验证，请切换到该店铺完成验证"
+                                             : "登录已失效，请重新登录");
+}
+
 QuietRuns::QuietRuns(ShopDesk& desk, StoreWriter& writer, EventPump& pump, ControlsPort& controls,
                      QObject* parent)
     : QObject(parent), desk_(desk), writer_(writer), pump_(pump), controls_(controls) {
@@ -148,6 +154,8 @@ OtherShopEnd QuietRuns::collectShop(int number) {
     controls.relaying = false;
     end.barrier = state.lastRunBarrier;
     if (end.barrier != Barrier::none) {
+        // Said of the shop, which the seller has to show to sign in again.
+        controls_.setStatusText(messagePart, shopBarrierText(shop.nick, end.barrier));
         end.whole = false;
         end.lapseNew = noteLapsed(shop.sellerId);
         return end;

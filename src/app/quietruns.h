@@ -37,6 +37,9 @@ struct OtherShopEnd {
     std::vector<std::string> enteringLastDay;
 };
 
+// What the seller is told of a shop stopped at a sign-in or check page: 店铺“nick”登录已失效，请重新登录.
+std::string shopBarrierText(const std::string& nick, Barrier barrier);
+
 class QuietRuns : public QObject {
     Q_OBJECT
 public:

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace quelbrin {
 namespace {
@@ -152,7 +153,7 @@ Bytes fetchPage(const std::string& url, const FetchOptions& options) {
     std::shared_ptr<CookieJar> jar = options.jar;
     if (!helper.startThread(
             [exchange, limit, jar](std::stop_token stop) {
-                return fetchWorker(exchange.get(), stop, limit, jar.get());
+                return fetchWorker(exchange.get(), std::move(stop), limit, jar.get());
             },
             &worker))
         return {};
