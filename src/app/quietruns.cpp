@@ -70,12 +70,17 @@ QuietRuns::QuietRuns(ShopDesk& desk, StoreWriter& writer, EventPump& pump, Contr
             [this](const QString& seller) { lapsed_.erase(seller.toStdString()); });
 }
 
-bool QuietRuns::anyToCollect() const {
+std::vector<int> QuietRuns::toCollect() const {
+    std::vector<int> numbers;
     const ShopList& shops = desk_.shops();
     for (const Shop& shop : shops.shops())
         if (shop.number != shops.shown() && !shop.sellerId.empty() && lapsed_.count(shop.sellerId) == 0)
-            return true;
-    return false;
+            numbers.push_back(shop.number);
+    return numbers;
+}
+
+bool QuietRuns::anyToCollect() const {
+    return !toCollect().empty();
 }
 
 bool QuietRuns::noteLapsed(const std::string& seller) {
@@ -89,12 +94,7 @@ std::vector<OtherShopEnd> QuietRuns::collect() {
     const QScopedValueRollback busy(collecting_, true);
     desk_.setOthersCollecting(true);
     // Taken now: the list may change while a run waits.
-    std::vector<int> numbers;
-    for (const Shop& shop : desk_.shops().shops())
-        if (shop.number != desk_.shops().shown() && !shop.sellerId.empty() &&
-            lapsed_.count(shop.sellerId) == 0)
-            numbers.push_back(shop.number);
-    for (const int number : numbers)
+    for (const int number : toCollect())
         if (desk_.shops().find(number) && number != desk_.shops().shown())
             ends.push_back(collectShop(number));
     desk_.setOthersCollecting(false);

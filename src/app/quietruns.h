@@ -62,6 +62,8 @@ public:
     bool collecting() const { return collecting_; }
 
 private:
+    // The shops not on screen that have signed in and are not known to have lapsed, in order.
+    std::vector<int> toCollect() const;
     OtherShopEnd collectShop(int number);
     // Both lists, the buyer-rated one only when the first met no barrier; true when both were whole.
     static bool collectBoth(FlowState& state, PageFlow& flow);
