@@ -8,6 +8,7 @@
 #include "flow/flowcontext.h"
 #include "flow/handlers.h"
 #include "flow/lastday.h"
+#include "flow/pageflow.h"
 #include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/answers.h"
@@ -202,12 +203,7 @@ void DesktopWatch::collectBoth(bool scheduled) {
         barrier = state.lastRunBarrier;
         refreshTray();
     } else if (shown) {
-        parts_.flow.onBothUnratedClicked();
-        whole = state.lastRunWhole;
-        if (state.lastRunBarrier == Barrier::none) {
-            parts_.flow.onBuyerRatedClicked();
-            whole = whole && state.lastRunWhole;
-        }
+        whole = collectBothLists(parts_.flow, state);
         barrier = state.lastRunBarrier;
         refreshTray();
     }

@@ -101,16 +101,6 @@ std::vector<OtherShopEnd> QuietRuns::collect() {
     return ends;
 }
 
-bool QuietRuns::collectBoth(FlowState& state, PageFlow& flow) {
-    flow.onBothUnratedClicked();
-    bool whole = state.lastRunWhole;
-    if (state.lastRunBarrier == Barrier::none) {
-        flow.onBuyerRatedClicked();
-        whole = whole && state.lastRunWhole;
-    }
-    return whole;
-}
-
 bool QuietRuns::collectShown(FlowState& state, OrderRows& bothUnrated, OrderRows& buyerRated,
                              ListRecorder* recorder, BrowserPort& window) {
     HiddenBrowser browser(desk_.shownProfile());
@@ -119,7 +109,7 @@ bool QuietRuns::collectShown(FlowState& state, OrderRows& bothUnrated, OrderRows
     context.recorder = recorder;
     PageFlow flow(context, bothUnrated, buyerRated);
     connect(&browser, &HiddenBrowser::pageLoaded, this, [&flow] { flow.onPageLoaded(); });
-    const bool whole = collectBoth(state, flow);
+    const bool whole = collectBothLists(flow, state);
     // The seller signs in again on the page on screen.
     if (state.lastRunBarrier != Barrier::none)
         window.navigate(accountPageAddress());
@@ -150,7 +140,7 @@ OtherShopEnd QuietRuns::collectShop(int number) {
     connect(&browser, &HiddenBrowser::pageLoaded, this, [&flow] { flow.onPageLoaded(); });
 
     controls.relaying = true;
-    end.whole = collectBoth(state, flow);
+    end.whole = collectBothLists(flow, state);
     controls.relaying = false;
     end.barrier = state.lastRunBarrier;
     if (end.barrier != Barrier::none) {

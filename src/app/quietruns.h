@@ -18,7 +18,6 @@ class ControlsPort;
 class EventPump;
 class ListRecorder;
 class OrderRows;
-class PageFlow;
 struct FlowState;
 class ShopDesk;
 class StoreWriter;
@@ -65,8 +64,6 @@ private:
     // The shops not on screen that have signed in and are not known to have lapsed, in order.
     std::vector<int> toCollect() const;
     OtherShopEnd collectShop(int number);
-    // Both lists, the buyer-rated one only when the first met no barrier; true when both were whole.
-    static bool collectBoth(FlowState& state, PageFlow& flow);
 
     ShopDesk& desk_;
     StoreWriter& writer_;

@@ -58,19 +58,18 @@ CookieBridge::CookieBridge(QWebEngineProfile* profile, bool attached, QObject* p
 
 CookieBridge::~CookieBridge() {
     detach();
-    alive_ = false;
     // The jar may outlive the bridge in a late worker's hands.
     if (ownJar_)
         ownJar_->setResponseCookieListener({});
 }
 
-CookieJar::ResponseCookieListener CookieBridge::listenerWhile(const bool& listening) {
-    return [this, &listening](const std::vector<ResponseCookie>& cookies) {
+CookieJar::ResponseCookieListener CookieBridge::listener(bool whileAttached) {
+    return [this, whileAttached](const std::vector<ResponseCookie>& cookies) {
         // Called on the transfer's thread; the store is only touched on ours.
         QMetaObject::invokeMethod(
             this,
-            [this, &listening, cookies] {
-                if (listening)
+            [this, whileAttached, cookies] {
+                if (!whileAttached || attached_)
                     giveToBrowser(cookies);
             },
             Qt::QueuedConnection);
@@ -83,7 +82,7 @@ std::shared_ptr<CookieJar> CookieBridge::ownJar() {
     ownJar_ = std::make_shared<CookieJar>();
     for (const auto& [key, cookie] : known_)
         ownJar_->addCookie(cookie);
-    ownJar_->setResponseCookieListener(listenerWhile(alive_));
+    ownJar_->setResponseCookieListener(listener(false));
     return ownJar_;
 }
 
@@ -95,7 +94,7 @@ void CookieBridge::attach() {
     jar.clear();
     for (const auto& [key, cookie] : known_)
         jar.addCookie(cookie);
-    jar.setResponseCookieListener(listenerWhile(attached_));
+    jar.setResponseCookieListener(listener(true));
 }
 
 void CookieBridge::detach() {

@@ -50,14 +50,14 @@ private:
     void mirrorAdded(const QNetworkCookie& cookie);
     void mirrorRemoved(const QNetworkCookie& cookie);
     void giveToBrowser(const std::vector<ResponseCookie>& cookies);
-    // The listener for a jar's answers: handed over on our thread, while listening still holds.
-    CookieJar::ResponseCookieListener listenerWhile(const bool& listening);
+    // The listener for a jar's answers, which hands them over on our thread; for the process's jar
+    // only while this bridge is still attached when they arrive.
+    CookieJar::ResponseCookieListener listener(bool whileAttached);
 
     QPointer<QWebEngineCookieStore> store_;
     bool attached_ = false;
     std::map<Key, JarCookie> known_;
     std::shared_ptr<CookieJar> ownJar_;
-    bool alive_ = true;
 };
 
 } // namespace quelbrin

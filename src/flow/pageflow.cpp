@@ -17,6 +17,16 @@
 
 namespace quelbrin {
 
+bool collectBothLists(FlowHandlers& flow, const FlowState& state) {
+    flow.onBothUnratedClicked();
+    bool whole = state.lastRunWhole;
+    if (state.lastRunBarrier == Barrier::none) {
+        flow.onBuyerRatedClicked();
+        whole = whole && state.lastRunWhole;
+    }
+    return whole;
+}
+
 PageFlow::PageFlow(FlowContext flow, OrderRows& bothUnratedList, OrderRows& buyerRatedList)
     : flow_(std::move(flow)), bothUnratedList_(bothUnratedList), buyerRatedList_(buyerRatedList) {}
 

@@ -17,6 +17,10 @@ class OrderRows;
 inline constexpr std::string_view bothUnratedMarker = "超级列表1";
 inline constexpr std::string_view buyerRatedMarker = "超级列表2";
 
+// Both lists collected, one after the other, as the buttons collect them; the buyer-rated one only
+// when the first met no sign-in or check page. True when both read every page and deal time.
+bool collectBothLists(FlowHandlers& flow, const FlowState& state);
+
 class PageFlow : public FlowHandlers {
 public:
     // The owner sets state.firstLoad to 1 once the main window exists, before its first page loads.
