@@ -196,11 +196,16 @@ void GuardControl::lookNow() {
     QPointer<GuardControl> self(this);
     QPointer<RateOrdersButton> button(&parts_.window.rateOrdersButton());
     FlowHandlers& flow = parts_.flow;
+    const std::string seller = parts_.state.sellerId;
     // The batch shows as the seller's own does: the button reads 停止 and stops it.
-    const GuardTurn turn = flow.onGuardTurn(guard, [&flow, button](const RatingRequest& request) {
+    const GuardTurn turn = flow.onGuardTurn(guard, [&flow, button, seller](const RatingRequest& request) {
         if (button)
             button->setRunning(true);
-        flow.onRateOrders(request);
+        // What the seller switches or sets while the batch waits on its pages holds for every order
+        // still to come.
+        RatingRequest live = request;
+        live.guardNow = [seller] { return readGuardSettings(ProgramSettings(), seller); };
+        flow.onRateOrders(live);
         if (button)
             button->setRunning(false);
     });

@@ -25,9 +25,9 @@ bool MainBrowserPort::pageLoadSucceeded() const {
     return browser_.pageLoadSucceeded();
 }
 
-void MainBrowserPort::fillRatingForm(RatingResult result, const std::string& comment,
-                                     std::function<void(FormFill)> done) {
-    browser_.fillRatingForm(result, comment, std::move(done));
+void MainBrowserPort::fillRatingForm(const std::string& order, RatingResult result,
+                                     const std::string& comment, std::function<void(FormFill)> done) {
+    browser_.fillRatingForm(order, result, comment, std::move(done));
 }
 
 std::string MainBrowserPort::pageHtml() const {

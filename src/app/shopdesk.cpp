@@ -20,7 +20,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
@@ -28,6 +27,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -54,8 +54,10 @@ struct ShopDesk::Profile {
     std::unique_ptr<CookieBridge> bridge;
 };
 
-ShopDesk::ShopDesk(const QString& dataFolder, QObject* parent)
-    : QObject(parent), dataFolder_(dataFolder), shops_(readShops(ProgramSettings(), dataFolder)) {
+ShopDesk::ShopDesk(const QString& dataFolder, QObject* parent) : QObject(parent), dataFolder_(dataFolder) {
+    ShopsRead read = readShops(ProgramSettings(), dataFolder);
+    shops_ = std::move(read.list);
+    damaged_ = read.damaged;
     save();
     removeLeftFolders();
     profileFor(shops_.shown());
@@ -63,17 +65,10 @@ ShopDesk::ShopDesk(const QString& dataFolder, QObject* parent)
 }
 
 void ShopDesk::removeLeftFolders() {
-    // A removed shop whose folder the engine still held when the program ended.
-    QDir folders(dataFolder_ + QStringLiteral("/shops"));
-    for (const QString& name : folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numbered = false;
-        const int number = name.toInt(&numbered);
-        const std::string own = ShopList::folderFor(number);
-        const bool held = std::any_of(shops_.shops().begin(), shops_.shops().end(),
-                                      [&](const Shop& shop) { return shop.profileFolder == own; });
-        if (numbered && number > 0 && !held)
-            QDir(folders.filePath(name)).removeRecursively();
-    }
+    // A removed shop whose folder the engine still held when the program ended: only those, never a
+    // folder that merely is not named in the settings.
+    for (const QString& folder : foldersToRemove(ProgramSettings()))
+        removeFolderOnceFree(folder, 0);
 }
 
 ShopDesk::~ShopDesk() = default;
@@ -109,7 +104,14 @@ std::shared_ptr<CookieJar> ShopDesk::jarFor(int number) {
     return profiles_.at(number)->bridge->ownJar();
 }
 
-void ShopDesk::forgetProfile(int number, const QString& folder) {
+void ShopDesk::forgetProfile(int number, const QString& relativeFolder) {
+    // Noted before anything goes, so that a removal the engine holds up is finished at the next start.
+    ProgramSettings settings;
+    QStringList leaving = foldersToRemove(settings);
+    if (!leaving.contains(relativeFolder))
+        leaving << relativeFolder;
+    setFoldersToRemove(settings, leaving);
+    const QString folder = relativeFolder;
     const auto found = profiles_.find(number);
     std::unique_ptr<Profile> entry;
     if (found != profiles_.end()) {
@@ -128,19 +130,37 @@ void ShopDesk::forgetProfile(int number, const QString& folder) {
     profile->deleteLater();
 }
 
-void ShopDesk::removeFolderOnceFree(const QString& folder, int triesLeft) {
+void ShopDesk::removeFolderOnceFree(const QString& relativeFolder, int triesLeft) {
+    // Only a shop's own folder below the data folder, whatever the settings file was made to say.
+    const bool own =
+        relativeFolder == QLatin1String(singleShopProfileFolder) ||
+        QRegularExpression(QStringLiteral("^shops/[1-9][0-9]*$")).match(relativeFolder).hasMatch();
+    if (!own)
+        return dropFromRemovals(relativeFolder);
     // The engine lets go of a profile's files a little after the profile is gone.
-    if (QDir(folder).removeRecursively() || triesLeft <= 0)
+    if (QDir(dataFolder_ + QLatin1Char('/') + relativeFolder).removeRecursively()) {
+        dropFromRemovals(relativeFolder);
         return;
-    QTimer::singleShot(250, this, [this, folder, triesLeft] { removeFolderOnceFree(folder, triesLeft - 1); });
+    }
+    if (triesLeft <= 0)
+        return;
+    QTimer::singleShot(250, this, [this, relativeFolder, triesLeft] {
+        removeFolderOnceFree(relativeFolder, triesLeft - 1);
+    });
+}
+
+void ShopDesk::dropFromRemovals(const QString& relativeFolder) {
+    ProgramSettings settings;
+    QStringList leaving = foldersToRemove(settings);
+    leaving.removeAll(relativeFolder);
+    setFoldersToRemove(settings, leaving);
 }
 
 QString ShopDesk::ownFolder(const Shop& shop) const {
     // A shop's profile sits in a folder of the shop's own, but for the one an earlier version made.
-    QString folder = dataFolder_ + QLatin1Char('/') + fromUtf8(shop.profileFolder);
     if (shop.profileFolder == ShopList::folderFor(shop.number))
-        folder = QFileInfo(folder).path();
-    return folder;
+        return QStringLiteral("shops/%1").arg(shop.number);
+    return fromUtf8(shop.profileFolder);
 }
 
 std::string ShopDesk::shownSeller() const {
@@ -188,6 +208,8 @@ void ShopDesk::connectTo(const Parts& parts) {
     const Shop* shown = shops_.find(shops_.shown());
     if (shown && !shown->picture.empty())
         controls_->setPictureBytes(Bytes(shown->picture.begin(), shown->picture.end()));
+    if (damaged_)
+        controls_->setStatusText(messagePart, shopsDamagedText);
 }
 
 bool ShopDesk::refuseWhileBusy() {
@@ -270,6 +292,10 @@ void ShopDesk::bringShownOnScreen() {
     state_->avatarImage = Bytes(shop.picture.begin(), shop.picture.end());
     state_->signInLapsed = false;
     state_->firstLoad = 1;
+    // The rating form of the shop before is no longer on screen.
+    state_->ratingSourceList.clear();
+    state_->ratingSourceRow = -1;
+    state_->ratingSourceOrder.clear();
     if (state_->avatarImage.empty())
         window_->avatarPicture().showPlaceholder();
     else

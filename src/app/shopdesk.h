@@ -79,9 +79,11 @@ Q_SIGNALS:
 
 private:
     struct Profile;
-    // The shop's profile goes, and its folder once the engine has let go of it.
-    void forgetProfile(int number, const QString& folder);
-    void removeFolderOnceFree(const QString& folder, int triesLeft);
+    // The shop's profile goes, and its folder (relative to the data folder) once the engine has let
+    // go of it; until then the folder is noted as one to remove.
+    void forgetProfile(int number, const QString& relativeFolder);
+    void removeFolderOnceFree(const QString& relativeFolder, int triesLeft);
+    void dropFromRemovals(const QString& relativeFolder);
     // Signed in as a shop already held: the two become one once nothing is being collected.
     void mergeLater(int dropped, const QString& folder, bool wasShown);
     bool refuseWhileBusy();
@@ -89,6 +91,7 @@ private:
     void bringShownOnScreen();
     void save();
     void removeLeftFolders();
+    // Relative to the data folder.
     QString ownFolder(const Shop& shop) const;
 
     QString dataFolder_;
@@ -100,6 +103,8 @@ private:
     OrderKeeper* keeper_ = nullptr;
     PopupRouter* popups_ = nullptr;
     bool othersCollecting_ = false;
+    // The kept shops could not be read whole at the start.
+    bool damaged_ = false;
 };
 
 } // namespace quelbrin

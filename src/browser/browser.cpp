@@ -91,14 +91,19 @@ std::string Browser::pageHtml() const {
     return document ? document->html : std::string();
 }
 
+std::optional<SentRating> Browser::sentRating() const {
+    const auto document = documentObject();
+    return document ? sentRatingOf(*document) : std::nullopt;
+}
+
 bool Browser::pageLoadSucceeded() const {
     const auto document = documentObject();
     return document && document->loaded;
 }
 
-void Browser::fillRatingForm(RatingResult result, const std::string& comment,
+void Browser::fillRatingForm(const std::string& order, RatingResult result, const std::string& comment,
                              std::function<void(FormFill)> done) {
-    fillRatingFormIn(*page(), result, comment, std::move(done));
+    fillRatingFormIn(*page(), order, result, comment, std::move(done));
 }
 
 std::string Browser::newWindowAddress() const {

@@ -32,7 +32,8 @@ public:
     std::string currentAddress() const override;
     std::string pageHtml() const override;
     bool pageLoadSucceeded() const override;
-    void fillRatingForm(RatingResult result, const std::string& comment,
+    std::optional<SentRating> sentRating() const override;
+    void fillRatingForm(const std::string& order, RatingResult result, const std::string& comment,
                         std::function<void(FormFill)> done) override;
 
     // During a new-window request: the address the engine asked for; when it gives none, the link

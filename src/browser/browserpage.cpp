@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "browser/browserpage.h"
 
+#include "browser/pagescripts.h"
 #include "quelbrin/buildconfig.h"
 
 #include <QWebEngineCertificateError>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace quelbrin {
 
@@ -29,6 +32,14 @@ bool certificateErrorAcceptable(const QString& host, const QList<QSslCertificate
 }
 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    // The seller's own rating forms, as they are sent: the record keeps the rating chosen.
+    QWebEngineScript watch;
+    watch.setName(QStringLiteral("quelbrin-sent-rating"));
+    watch.setSourceCode(pagescripts::watchSentRating());
+    watch.setInjectionPoint(QWebEngineScript::DocumentReady);
+    watch.setWorldId(QWebEngineScript::ApplicationWorld);
+    watch.setRunsOnSubFrames(false);
+    scripts().insert(watch);
     connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
         QWebEngineCertificateError answer = error;
         if (certificateErrorAcceptable(answer.url().host(), answer.certificateChain()))

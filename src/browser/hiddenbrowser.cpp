@@ -41,9 +41,9 @@ bool HiddenBrowser::pageLoadSucceeded() const {
     return document_.loaded;
 }
 
-void HiddenBrowser::fillRatingForm(RatingResult result, const std::string& comment,
+void HiddenBrowser::fillRatingForm(const std::string& order, RatingResult result, const std::string& comment,
                                    std::function<void(FormFill)> done) {
-    fillRatingFormIn(*page_, result, comment, std::move(done));
+    fillRatingFormIn(*page_, order, result, comment, std::move(done));
 }
 
 void HiddenBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info) {

@@ -29,7 +29,7 @@ public:
     std::string currentAddress() const override;
     std::string pageHtml() const override;
     bool pageLoadSucceeded() const override;
-    void fillRatingForm(RatingResult result, const std::string& comment,
+    void fillRatingForm(const std::string& order, RatingResult result, const std::string& comment,
                         std::function<void(FormFill)> done) override;
 
 Q_SIGNALS:

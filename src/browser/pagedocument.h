@@ -11,6 +11,8 @@ struct PageDocument {
     std::string html;
     // The load completed and the server answered no error status.
     bool loaded = true;
+    // The rating form sent from the page before, as the form watch kept it (JSON); empty for none.
+    std::string sentRating;
 };
 
 } // namespace quelbrin

@@ -3,6 +3,8 @@
 
 #include "browser/pagescripts.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -51,27 +53,55 @@ void readCompletedLoad(QWebEnginePage& page, const QWebEngineLoadingInfo& info, 
     const bool loaded =
         info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage() && !errorStatus;
     const QPointer<QObject> alive(context);
-    page.runJavaScript(pagescripts::rootOuterHtml(), QWebEngineScript::ApplicationWorld,
-                       [alive, address, loaded, done = std::move(done)](const QVariant& html) {
-                           if (alive)
-                               done(PageDocument{address, html.toString().toUtf8().toStdString(), loaded});
+    page.runJavaScript(pagescripts::documentAndSentRating(), QWebEngineScript::ApplicationWorld,
+                       [alive, address, loaded, done = std::move(done)](const QVariant& answer) {
+                           if (!alive)
+                               return;
+                           const QVariantList parts = answer.toList();
+                           const auto part = [&parts](qsizetype i) {
+                               return i < parts.size() ? parts[i].toString().toUtf8().toStdString()
+                                                       : std::string();
+                           };
+                           done(PageDocument{address, part(0), loaded, part(1)});
                        });
 }
 
-void fillRatingFormIn(QWebEnginePage& page, RatingResult result, const std::string& comment,
-                      std::function<void(FormFill)> done) {
+std::optional<SentRating> sentRatingOf(const PageDocument& document) {
+    if (document.sentRating.empty())
+        return std::nullopt;
+    const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(document.sentRating)).object();
+    const std::string order = sent.value(QLatin1String("order")).toString().toStdString();
+    if (order.empty())
+        return std::nullopt;
+    const QString result = sent.value(QLatin1String("result")).toString();
+    SentRating rating;
+    rating.order = order;
+    if (result == QLatin1String("good"))
+        rating.result = RatingResult::good;
+    else if (result == QLatin1String("neutral"))
+        rating.result = RatingResult::neutral;
+    else if (result == QLatin1String("bad"))
+        rating.result = RatingResult::bad;
+    rating.words = sent.value(QLatin1String("words")).toString().toStdString();
+    return rating;
+}
+
+void fillRatingFormIn(QWebEnginePage& page, const std::string& order, RatingResult result,
+                      const std::string& comment, std::function<void(FormFill)> done) {
     const QString choice = result == RatingResult::good      ? QStringLiteral("good")
                            : result == RatingResult::neutral ? QStringLiteral("neutral")
                                                              : QStringLiteral("bad");
     const QString script = pagescripts::fillRatingForm(
-        choice, QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size())));
+        QString::fromUtf8(order.data(), static_cast<qsizetype>(order.size())), choice,
+        QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size())));
     // Apart from the page's own scripts, which share the document but not our variables.
     page.runJavaScript(script, QWebEngineScript::ApplicationWorld,
                        [done = std::move(done)](const QVariant& answer) {
                            const QString text = answer.toString();
-                           done(text == QLatin1String("submitted") ? FormFill::submitted
-                                : text == QLatin1String("noform")  ? FormFill::noForm
-                                                                   : FormFill::unrecognised);
+                           done(text == QLatin1String("submitted")    ? FormFill::submitted
+                                : text == QLatin1String("noform")     ? FormFill::noForm
+                                : text == QLatin1String("otherorder") ? FormFill::otherOrder
+                                                                      : FormFill::unrecognised);
                        });
 }
 

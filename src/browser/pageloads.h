@@ -31,7 +31,10 @@ std::optional<QWebEngineHttpRequest> postRequest(const std::string& address, con
 void readCompletedLoad(QWebEnginePage& page, const QWebEngineLoadingInfo& info, QObject* context,
                        std::function<void(PageDocument)> done);
 
-void fillRatingFormIn(QWebEnginePage& page, RatingResult result, const std::string& comment,
-                      std::function<void(FormFill)> done);
+// What the form watch kept of a sent rating form; none for nothing, or for what it cannot read.
+std::optional<SentRating> sentRatingOf(const PageDocument& document);
+
+void fillRatingFormIn(QWebEnginePage& page, const std::string& order, RatingResult result,
+                      const std::string& comment, std::function<void(FormFill)> done);
 
 } // namespace quelbrin

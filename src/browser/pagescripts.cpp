@@ -46,6 +46,56 @@ QString rootOuterHtml() {
 })())JS");
 }
 
+QString documentAndSentRating() {
+    return QStringLiteral("[") + rootOuterHtml() + QStringLiteral(R"JS(, (function () {
+  try {
+    var sent = window.sessionStorage.getItem('quelbrin.sentRating');
+    window.sessionStorage.removeItem('quelbrin.sentRating');
+    return sent || '';
+  } catch (e) {
+    return '';
+  }
+})()])JS");
+}
+
+QString watchSentRating() {
+    return QStringLiteral(R"JS((function () {
+  var codes = {'1': 'good', '0': 'neutral', '-1': 'bad'};
+  var words = {good: '好评', neutral: '中评', bad: '差评'};
+  var lower = function (s) { return (s || '').replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); };
+  function resultOf(input) {
+    if (codes[input.value]) return codes[input.value];
+    var parts = [];
+    if (input.labels) for (var i = 0; i < input.labels.length; i++) parts.push(input.labels[i].textContent);
+    var next = input.nextSibling;
+    if (next && next.nodeType === 3) parts.push(next.data);
+    var text = parts.join(' '), found = '', n = 0;
+    for (var k in words) if (text.indexOf(words[k]) !== -1) { found = k; n++; }
+    return n === 1 ? found : '';
+  }
+  function allSame(list) {
+    for (var i = 1; i < list.length; i++) if (list[i] !== list[0]) return false;
+    return list.length > 0;
+  }
+  document.addEventListener('submit', function (event) {
+    var form = event.target, order = '', results = [], texts = [];
+    if (!form || !form.elements) return;
+    for (var i = 0; i < form.elements.length; i++) {
+      var el = form.elements[i];
+      if (el.tagName === 'INPUT' && lower(el.name) === 'tradeid') order = el.value;
+      else if (el.tagName === 'INPUT' && el.type === 'radio' && el.checked) results.push(resultOf(el));
+      else if (el.tagName === 'TEXTAREA') texts.push(el.value);
+    }
+    if (!order) return;
+    var sent = {order: order, result: allSame(results) ? results[0] : '', words: allSame(texts) ? texts[0] : ''};
+    try {
+      // The tab's storage of the form's origin, which the result page shares, outlasts the page.
+      window.sessionStorage.setItem('quelbrin.sentRating', JSON.stringify(sent));
+    } catch (e) {}
+  }, true);
+})())JS");
+}
+
 QString scriptStringLiteral(const QString& text) {
     QString literal = QStringLiteral("\"");
     for (const QChar c : text) {
@@ -58,7 +108,7 @@ QString scriptStringLiteral(const QString& text) {
     return literal + u'"';
 }
 
-QString fillRatingForm(const QString& result, const QString& comment) {
+QString fillRatingForm(const QString& order, const QString& result, const QString& comment) {
     // The rating form is found by what it is, not by names or ids, which change with every redesign:
     // a form holding groups of three radio buttons that read 好评, 中评 and 差评 (or, when none of
     // them has words, carry the values 1, 0 and -1), one group per item of the order, as many text
@@ -66,7 +116,7 @@ QString fillRatingForm(const QString& result, const QString& comment) {
     // text area that shares the smallest part of the page holding both, and that part holds no other
     // group and no other area; a page whose groups cannot all be told apart so changes nothing. Every
     // group gets the same result and words, and the form is submitted once.
-    return QStringLiteral(R"JS((function (want, comment) {
+    return QStringLiteral(R"JS((function (order, want, comment) {
   var words = {good: '好评', neutral: '中评', bad: '差评'};
   var codes = {'1': 'good', '0': 'neutral', '-1': 'bad'};
   function shown(el) { return el.getClientRects().length > 0; }
@@ -148,11 +198,19 @@ QString fillRatingForm(const QString& result, const QString& comment) {
       if (submitter && !el.disabled && shown(el)) submits.push(el);
     }
     var items = submits.length === 1 ? pairs(form, resultGroups(form), areas) : null;
-    if (items) found.push({items: items, submit: submits[0]});
+    if (items) found.push({form: form, items: items, submit: submits[0]});
   }
   if (found.length !== 1)
     return document.querySelector('input[type=radio], textarea') ? 'unrecognised' : 'noform';
   var target = found[0];
+  // The form names its order in a field of its own; one that names another is never filled.
+  var lower = function (s) { return s.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); };
+  for (var o = 0; o < target.form.elements.length; o++) {
+    var field = target.form.elements[o];
+    if (field.tagName === 'INPUT' && lower(field.name || '') === 'tradeid' && field.value !== '' &&
+        lower(field.value) !== lower(order))
+      return 'otherorder';
+  }
   var lf = function (s) { return s.replace(/\r\n?/g, '\n'); };
   for (var t = 0; t < target.items.length; t++) {
     var item = target.items[t];
@@ -170,8 +228,8 @@ QString fillRatingForm(const QString& result, const QString& comment) {
     if (!target.items[v].choice.checked || lf(target.items[v].area.value) !== lf(comment)) return 'unrecognised';
   target.submit.click();
   return 'submitted';
-})(%1, %2))JS")
-        .arg(scriptStringLiteral(result), scriptStringLiteral(comment));
+})(%1, %2, %3))JS")
+        .arg(scriptStringLiteral(order), scriptStringLiteral(result), scriptStringLiteral(comment));
 }
 
 } // namespace quelbrin::pagescripts

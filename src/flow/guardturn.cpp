@@ -96,6 +96,8 @@ GuardTurn GuardTurnTaker::take(const GuardSettings& settings) {
     request.result = RatingResult::good;
     request.comment = settings.comment;
     request.by = RatedBy::guard;
+    // The settings of this turn, unless the caller knows them as they stand at each order.
+    request.guardNow = [settings] { return settings; };
     for (const std::string& order : choice.rate)
         request.orders.push_back(
             {bothUnratedList_.findOrder(order) != -1 ? ListId::bothUnrated : ListId::buyerRated, order});

@@ -30,6 +30,9 @@ struct RatingRequest {
     std::string comment;
     // The batch's ratings go into the record under this.
     RatedBy by = RatedBy::batch;
+    // The guard's settings for the batch's shop as they stand at each call. The guard's batch checks
+    // every order against them just before its form is submitted, and without them rates nothing.
+    std::function<GuardSettings()> guardNow;
 };
 
 class FlowHandlers {

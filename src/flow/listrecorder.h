@@ -45,8 +45,9 @@ public:
     virtual void ratingSettled(const std::string& order, RatingOutcome outcome,
                                const std::string& reason) = 0;
     // The marketplace confirmed a rating the seller made on the order's page, while list still
-    // holds the order.
-    virtual void ratedByHand(const OrderRows& list, const std::string& order) = 0;
+    // holds the order; sent is what the form was sent with, when the page let that be seen.
+    virtual void ratedByHand(const OrderRows& list, const std::string& order,
+                             const std::optional<SentRating>& sent) = 0;
 };
 
 } // namespace quelbrin

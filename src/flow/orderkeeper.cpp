@@ -307,16 +307,16 @@ void OrderKeeper::ratingSettled(const std::string& order, RatingOutcome outcome,
     recordChanged();
 }
 
-void OrderKeeper::ratedByHand(const OrderRows& list, const std::string& order) {
+void OrderKeeper::ratedByHand(const OrderRows& list, const std::string& order,
+                              const std::optional<SentRating>& sent) {
     // Nothing is kept under an id the store cannot key by; that is no write failure to tell.
     if (!isSellerId(shownSeller_))
         return;
     const int row = list.findOrder(order);
     const RatingNote note{parts_.state.sellerNick,
                           row == -1 ? std::string() : list.cellText(row, buyerAccountColumn),
-                          RatingGrade::unknown,
-                          {},
-                          RatingWay::hand};
+                          sent && sent->result ? gradeOf(*sent->result) : RatingGrade::unknown,
+                          sent ? sent->words : std::string(), RatingWay::hand};
     parts_.writer.post([seller = shownSeller_, order, note, now = clock()](OrderStore& store) {
         return store.recordHandRating(seller, order, note, now);
     });

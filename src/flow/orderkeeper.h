@@ -69,7 +69,8 @@ public:
     // Written and waited for, so a kill right after the form is submitted still finds it.
     bool ratingSubmitting(const SubmittedRating& rating) override;
     void ratingSettled(const std::string& order, RatingOutcome outcome, const std::string& reason) override;
-    void ratedByHand(const OrderRows& list, const std::string& order) override;
+    void ratedByHand(const OrderRows& list, const std::string& order,
+                     const std::optional<SentRating>& sent) override;
 
     // 不自动评价 (excluded) or its undo for the orders named, in the flow state, on the rows and in
     // the store, under the shown seller.

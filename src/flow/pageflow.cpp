@@ -37,6 +37,11 @@ OrderRows& PageFlow::listOf(ListId list) {
 void PageFlow::onPageLoaded() {
     FlowState& state = flow_.state;
     const std::string key = stripScheme(flow_.browser.currentAddress());
+    // A batch's pages are its own: none of them is a form the seller rates by hand.
+    if (state.ratingBatch.running)
+        clearFormOnScreen();
+    else if (key != ratingResultKey())
+        noteFormOnScreen();
     if (key == accountPageKey()) {
         const Bytes body = flow_.pages.fetchPage(flow_.browser.currentAddress()).body;
         if (pickUpSellerIdentity(flow_, utf8ToLocalText(body))) {
@@ -69,15 +74,58 @@ void PageFlow::onPageLoaded() {
     }
 }
 
+void PageFlow::noteFormOnScreen() {
+    // The seller's own rating form, known by the order its page names from its load until the
+    // browser leaves it: only a success page that follows it settles an order, and only that one.
+    FlowState& state = flow_.state;
+    clearFormOnScreen();
+    const std::string address = flow_.browser.currentAddress();
+    const std::string html = flow_.browser.pageHtml();
+    const std::optional<std::string> order = ownFormOrder(address, html);
+    if (!order || !showsRatingForm(html) ||
+        classifyRatingPage(address, html, flow_.browser.pageLoadSucceeded()).kind !=
+            RatingPageAnswer::Kind::form)
+        return;
+    state.ratingSourceOrder = *order;
+    if (const int row = bothUnratedList_.findOrder(*order); row != -1) {
+        state.ratingSourceList = bothUnratedMarker;
+        state.ratingSourceRow = row;
+    } else if (const int other = buyerRatedList_.findOrder(*order); other != -1) {
+        state.ratingSourceList = buyerRatedMarker;
+        state.ratingSourceRow = other;
+    }
+}
+
+void PageFlow::clearFormOnScreen() {
+    FlowState& state = flow_.state;
+    state.ratingSourceList.clear();
+    state.ratingSourceRow = -1;
+    state.ratingSourceOrder.clear();
+}
+
+std::optional<std::string> PageFlow::ownFormOrder(const std::string& address, const std::string& html) {
+    // The form's own order field where it has one, and never a form whose address names another.
+    const std::optional<std::string> byAddress = ratingPageOrder(address);
+    const std::optional<std::string> byForm = ratingFormOrder(html);
+    if (byAddress && byForm && !sameOrder(*byAddress, *byForm))
+        return std::nullopt;
+    return byForm ? byForm : byAddress;
+}
+
 void PageFlow::settleByRatingPage() {
     FlowState& state = flow_.state;
     const std::string address = flow_.browser.currentAddress();
+    const std::string html = flow_.browser.pageHtml();
     const std::optional<std::string> order = ratingPageOrder(address);
     if (!order || state.ratingBatch.unconfirmed.count(*order) == 0)
         return;
-    const RatingPageAnswer answer =
-        classifyRatingPage(address, flow_.browser.pageHtml(), flow_.browser.pageLoadSucceeded());
-    if (answer.kind != RatingPageAnswer::Kind::alreadyRated && answer.kind != RatingPageAnswer::Kind::form)
+    const RatingPageAnswer answer = classifyRatingPage(address, html, flow_.browser.pageLoadSucceeded());
+    // That the rating did not take, only the order's own form says: a blank or error page may come
+    // while the rating went through.
+    const std::optional<std::string> formOrder = ownFormOrder(address, html);
+    const bool ownForm = answer.kind == RatingPageAnswer::Kind::form && showsRatingForm(html) && formOrder &&
+                         sameOrder(*formOrder, *order);
+    if (answer.kind != RatingPageAnswer::Kind::alreadyRated && !ownForm)
         return;
     const bool rated = answer.kind == RatingPageAnswer::Kind::alreadyRated;
     state.ratingBatch.unconfirmed.erase(*order);
@@ -154,9 +202,13 @@ void PageFlow::showRatingResult() {
                                                                        : nullptr;
         // The row is found again by its order: the list may have been sorted since the double-click.
         if (list != nullptr) {
+            // What the form was sent with counts only when it was this order's form.
+            std::optional<SentRating> sent = flow_.browser.sentRating();
+            if (sent && !sameOrder(sent->order, state.ratingSourceOrder))
+                sent.reset();
             // Into the record while the row still names the buyer.
             if (flow_.recorder != nullptr)
-                flow_.recorder->ratedByHand(*list, state.ratingSourceOrder);
+                flow_.recorder->ratedByHand(*list, state.ratingSourceOrder, sent);
             list->deleteRow(list->findOrder(state.ratingSourceOrder));
             if (flow_.recorder != nullptr)
                 flow_.recorder->orderRated(*list, state.ratingSourceOrder);
@@ -243,12 +295,8 @@ void PageFlow::openRatingForSelection(ListId list) {
     const int row = rows.selectedRow();
     if (row == -1)
         return;
-    const std::string order = rows.cellText(row, orderNumberColumn);
-    FlowState& state = flow_.state;
-    state.ratingSourceList = list == ListId::bothUnrated ? bothUnratedMarker : buyerRatedMarker;
-    state.ratingSourceRow = row;
-    state.ratingSourceOrder = order;
-    flow_.browser.navigate(ratingPageLink(order));
+    // The form it opens is followed once it has loaded, by the order it names.
+    flow_.browser.navigate(ratingPageLink(rows.cellText(row, orderNumberColumn)));
 }
 
 void PageFlow::copySelectedOrderNumber(ListId list) {

@@ -6,6 +6,7 @@
 #include "flow/handlers.h"
 #include "market/addresses.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ private:
     void noteBatchPage();
     // A rating page of an unconfirmed order, opened outside a batch, settles it when it can.
     void settleByRatingPage();
+    void noteFormOnScreen();
+    void clearFormOnScreen();
+    static std::optional<std::string> ownFormOrder(const std::string& address, const std::string& html);
     // After a complete run of list: an unconfirmed order neither list holds any more was rated.
     void settleUnlisted(OrderRows& list, const OrderRows& other);
 

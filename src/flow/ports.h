@@ -5,6 +5,7 @@
 #include "fetch/bytes.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quelbrin {
@@ -14,8 +15,16 @@ class OrderRows;
 // What the seller gives the buyer on the rating form.
 enum class RatingResult { good, neutral, bad };
 // What the form script made of the page: it submitted the form, or found no rating form at all,
-// or found form controls it cannot tell apart for certain.
-enum class FormFill { submitted, noForm, unrecognised };
+// or found form controls it cannot tell apart for certain, or found the form of another order.
+enum class FormFill { submitted, noForm, unrecognised, otherOrder };
+
+// A rating form as it was sent, as far as its page let the program see it.
+struct SentRating {
+    std::string order;
+    // None when the chosen rating could not be told.
+    std::optional<RatingResult> result;
+    std::string words;
+};
 
 class BrowserPort {
 public:
@@ -32,10 +41,14 @@ public:
     // Inside a page-loaded handler: false when the load failed (an engine error page) or the server
     // answered an error status.
     virtual bool pageLoadSucceeded() const = 0;
-    // Fills the page's rating form with the result and the comment and submits it. done gets the
-    // answer later, or never when the page went away first.
-    virtual void fillRatingForm(RatingResult result, const std::string& comment,
+    // Fills the page's rating form of order with the result and the comment and submits it; a form
+    // that names another order is left untouched. done gets the answer later, or never when the
+    // page went away first.
+    virtual void fillRatingForm(const std::string& order, RatingResult result, const std::string& comment,
                                 std::function<void(FormFill)> done) = 0;
+    // Inside a page-loaded handler: the rating form whose sending brought this page; none when no
+    // form was sent from the page before, or the page would not let the program see it.
+    virtual std::optional<SentRating> sentRating() const { return std::nullopt; }
 };
 
 // rateOrders: enabling it says an identity is there and no run is going; the window adds that rows

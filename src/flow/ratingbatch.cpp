@@ -2,10 +2,12 @@
 #include "flow/ratingbatch.h"
 
 #include "flow/flowstate.h"
+#include "flow/guardturn.h"
 #include "flow/listrecorder.h"
 #include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/ratingpages.h"
+#include "orders/daysleft.h"
 #include "orders/orderrows.h"
 
 #include <algorithm>
@@ -20,7 +22,6 @@ namespace {
 constexpr const char* stoppedText = "已停止";
 constexpr const char* pageFailedText = "评价页面打开失败";
 constexpr const char* refusedText = "评价未被受理";
-constexpr const char* expiredText = "已过评价期限";
 constexpr const char* formSilentText = "评价页面无响应，已停止";
 constexpr const char* notKeptText = "提交记录无法写入订单存档，已停止";
 
@@ -46,6 +47,15 @@ std::string count(int n) {
     return std::to_string(n) + "单";
 }
 
+void addHeld(RatingReport& report, const std::string& reason) {
+    const auto found = std::find_if(report.held.begin(), report.held.end(),
+                                    [&](const auto& held) { return held.first == reason; });
+    if (found == report.held.end())
+        report.held.emplace_back(reason, 1);
+    else
+        ++found->second;
+}
+
 void addReason(RatingReport& report, const std::string& reason) {
     if (std::find(report.reasons.begin(), report.reasons.end(), reason) == report.reasons.end())
         report.reasons.push_back(reason);
@@ -59,6 +69,8 @@ std::string ratingStatusText(const RatingReport& report) {
         text += "，" + count(report.ratedElsewhere) + "已在别处评价";
     if (report.unconfirmed > 0)
         text += "，" + count(report.unconfirmed) + "评价结果未确认";
+    for (const auto& [reason, n] : report.held)
+        text += "，" + count(n) + reason + "，未评";
     if (report.notRated > 0) {
         text += "，" + count(report.notRated) + "未评";
         std::string why;
@@ -94,6 +106,7 @@ void RatingBatch::run(const RatingRequest& request) {
         return;
     const BatchMark mark(state.ratingBatch);
     by_ = request.by;
+    guardNow_ = request.guardNow;
     state.ratingBatch.rated = 0;
     state.ratingBatch.stopped = false;
     state.ratingBatch.barrier = Barrier::none;
@@ -153,6 +166,10 @@ void RatingBatch::run(const RatingRequest& request) {
                 done[i] = true;
             }
             break;
+        case Outcome::held:
+            addHeld(report, step.reason);
+            done[i] = true;
+            break;
         case Outcome::gone:
             break;
         }
@@ -190,12 +207,8 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
     if (row == -1)
         return {Outcome::gone, {}};
     rows.setRatingSkipped(row, false);
-    // Its earlier submission may have been taken: only a page read settles it, never a second post.
-    if (flow_.state.ratingBatch.unconfirmed.count(order.number) != 0)
-        return {Outcome::unconfirmed, {}};
-    // Past its window the marketplace only refuses it.
-    if (const std::optional<double> days = rows.daysLeft(row); days && *days < 0)
-        return {Outcome::expired, expiredText};
+    if (std::optional<Step> held = heldBack(order))
+        return *held;
 
     // A page that failed, or showed no form at all, is asked for once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -217,6 +230,9 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
         case RatingPageAnswer::Kind::verification:
             return stoppedAt(Barrier::verification, false);
         case RatingPageAnswer::Kind::alreadyRated:
+            // Only the order's own page says it is rated.
+            if (!isOrdersPage(order.number, page))
+                return {Outcome::skipped, pageMismatchText};
             removeRow(order);
             return {Outcome::ratedElsewhere, {}};
         case RatingPageAnswer::Kind::failed:
@@ -231,9 +247,13 @@ RatingBatch::Step RatingBatch::rateOne(const RatingRequest::Order& order, Rating
         case RatingPageAnswer::Kind::unknown:
             break;
         }
-        // Events ran while the page loaded; the order may have left its list meanwhile.
-        if (rows.findOrder(order.number) == -1)
-            return {Outcome::gone, {}};
+        // A page the seller opened meanwhile, or one the marketplace sent instead, is never filled.
+        if (!isOrdersPage(order.number, page))
+            return {Outcome::skipped, pageMismatchText};
+        // Events ran while the page loaded: the order, or what the seller said of it, may have
+        // changed meanwhile.
+        if (std::optional<Step> held = heldBack(order))
+            return *held;
         if (std::optional<Step> step = submit(order, result, comment))
             return *step;
     }
@@ -255,7 +275,7 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
     markUnconfirmedRows(flow_.state, listOf(order.list));
 
     const int seenBefore = batch.pagesSeen;
-    const std::optional<FormFill> fill = fillForm(result, comment);
+    const std::optional<FormFill> fill = fillForm(order.number, result, comment);
     if (!fill) {
         // The script may still press submit: the order stays unconfirmed and the seller looks.
         return Step{Outcome::stopped, formSilentText, true};
@@ -265,6 +285,8 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
         settle(order, RatingOutcome::notTaken);
         if (*fill == FormFill::noForm)
             return std::nullopt;
+        if (*fill == FormFill::otherOrder)
+            return Step{Outcome::skipped, pageMismatchText};
         return Step{Outcome::stopped, formUnrecognisedText};
     }
 
@@ -295,6 +317,60 @@ std::optional<RatingBatch::Step> RatingBatch::submit(const RatingRequest::Order&
     }
     // Neither the success page nor the marketplace's refusal: the rating may have gone through.
     return Step{Outcome::unconfirmed, {}};
+}
+
+std::optional<RatingBatch::Step> RatingBatch::heldBack(const RatingRequest::Order& order) const {
+    const FlowState& state = flow_.state;
+    const OrderRows& rows = order.list == ListId::bothUnrated ? bothUnratedList_ : buyerRatedList_;
+    const int row = rows.findOrder(order.number);
+    const DateTime now = flow_.now();
+    SubmitCheck check;
+    check.listed = row != -1;
+    check.unconfirmed = state.ratingBatch.unconfirmed.count(order.number) != 0;
+    if (row != -1) {
+        const DateTime deal = parseDateTime(rows.cellText(row, dealTimeColumn));
+        check.daysLeft = compareDateTime(deal, minDateTime) != 0 ? std::optional(daysLeftFigure(deal, now))
+                                                                 : rows.daysLeft(row);
+    }
+    if (by_ == RatedBy::guard) {
+        const GuardSettings settings = guardNow_ ? guardNow_() : GuardSettings{};
+        SubmitCheck::Guard guard;
+        guard.on = settings.on;
+        guard.hours = settings.hours;
+        guard.excluded = state.excluded.count(order.number) != 0;
+        if (const auto read = state.dealTimeReadAt.find(order.number); read != state.dealTimeReadAt.end())
+            guard.dealTimeReadAt = marketTimeOfEpochSeconds(read->second);
+        check.guard = guard;
+    }
+    switch (const Hold hold = checkBeforeSubmit(check, now)) {
+    case Hold::none:
+        return std::nullopt;
+    case Hold::gone:
+        return Step{Outcome::gone, {}};
+    case Hold::unconfirmed:
+        // Its earlier submission may have been taken: only a page read settles it, never a second post.
+        return Step{Outcome::unconfirmed, {}};
+    case Hold::expired:
+        // Past its window the marketplace only refuses it.
+        return Step{Outcome::expired, holdText(hold)};
+    case Hold::guardOff:
+        return Step{Outcome::stopped, holdText(hold)};
+    case Hold::excluded:
+    case Hold::notDue:
+    case Hold::stale:
+        return Step{Outcome::held, holdText(hold)};
+    }
+    return std::nullopt;
+}
+
+bool RatingBatch::isOrdersPage(const std::string& order, const Page& page) {
+    const std::optional<std::string> byAddress = ratingPageOrder(page.address);
+    const std::optional<std::string> byForm = ratingFormOrder(page.html);
+    if (byAddress && !sameOrder(*byAddress, order))
+        return false;
+    if (byForm && !sameOrder(*byForm, order))
+        return false;
+    return byAddress || byForm;
 }
 
 RatingBatch::Step RatingBatch::stoppedAt(Barrier barrier, bool unconfirmed) {
@@ -330,10 +406,11 @@ RatingBatch::Page RatingBatch::awaitPage(int seenBefore) {
     return {true, batch.pageAddress, batch.pageHtml, batch.pageLoaded};
 }
 
-std::optional<FormFill> RatingBatch::fillForm(RatingResult result, const std::string& comment) {
+std::optional<FormFill> RatingBatch::fillForm(const std::string& order, RatingResult result,
+                                              const std::string& comment) {
     // Shared with the callback, which may come after the batch has given up on it.
     auto answer = std::make_shared<std::optional<FormFill>>();
-    flow_.browser.fillRatingForm(result, comment, [answer](FormFill fill) { *answer = fill; });
+    flow_.browser.fillRatingForm(order, result, comment, [answer](FormFill fill) { *answer = fill; });
     int waited = 0;
     while (!answer->has_value() && waited < fillWaitLimit) {
         flow_.pump.delayProcessingEvents(waitStep);

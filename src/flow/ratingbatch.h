@@ -7,6 +7,7 @@
 // marketplace's answer, or a page read since, settles it.
 #include "flow/flowcontext.h"
 #include "flow/handlers.h"
+#include "flow/submitcheck.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ namespace quelbrin {
 class OrderRows;
 
 inline constexpr const char* formUnrecognisedText = "评价页面无法识别，请手动评价";
+// A page that is not the order's own rating page, or a form that names another order.
+inline constexpr const char* pageMismatchText = "评价页面与订单不符，未提交";
 
 // How a batch ended, for the one status text that sums it up.
 struct RatingReport {
@@ -26,8 +29,10 @@ struct RatingReport {
     // Why orders were left unrated, each once, in the order they came up.
     std::vector<std::string> reasons;
     int unconfirmed = 0; // submitted (now or before) with no answer that settles them
+    // Orders held back by the check before their form, by what held them, in the order they came up.
+    std::vector<std::pair<std::string, int>> held{};
 };
-// 已评N单[，M单已在别处评价][，U单评价结果未确认][，K单未评：why]
+// 已评N单[，M单已在别处评价][，U单评价结果未确认][，H单<held>，未评…][，K单未评：why]
 std::string ratingStatusText(const RatingReport& report);
 
 // Puts the 待确认 mark on exactly the rows of list whose orders are unconfirmed.
@@ -53,7 +58,7 @@ public:
     void run(const RatingRequest& request);
 
 private:
-    enum class Outcome { rated, ratedElsewhere, skipped, expired, unconfirmed, stopped, gone };
+    enum class Outcome { rated, ratedElsewhere, skipped, expired, unconfirmed, stopped, gone, held };
     struct Step {
         Outcome outcome = Outcome::gone;
         std::string reason;       // for skipped and stopped
@@ -67,6 +72,11 @@ private:
     };
 
     Step rateOne(const RatingRequest::Order& order, RatingResult result, const std::string& comment);
+    // What keeps order from its form now, if anything: asked before its page and again just
+    // before its form is submitted.
+    std::optional<Step> heldBack(const RatingRequest::Order& order) const;
+    // The page is order's own rating page, by the order its address or its form names.
+    static bool isOrdersPage(const std::string& order, const Page& page);
     // Submits the form of the page now shown and reads the page that answers it; nothing when the
     // script found no form at all, which counts as a failed load.
     std::optional<Step> submit(const RatingRequest::Order& order, RatingResult result,
@@ -76,7 +86,8 @@ private:
     Page awaitPage(int seenBefore);
     // The form script's answer; none when it did not come in time, and then nobody knows whether
     // the form was submitted.
-    std::optional<FormFill> fillForm(RatingResult result, const std::string& comment);
+    std::optional<FormFill> fillForm(const std::string& order, RatingResult result,
+                                     const std::string& comment);
     Step stoppedAt(Barrier barrier, bool unconfirmed);
     void settle(const RatingRequest::Order& order, RatingOutcome outcome, const std::string& reason = {});
     void removeRow(const RatingRequest::Order& order);
@@ -90,6 +101,8 @@ private:
     int pagesOpened_ = 0;
     // Who the running batch rates for, as the record of ratings keeps it.
     RatedBy by_ = RatedBy::batch;
+    // The guard's settings now, for the guard's batch.
+    std::function<GuardSettings()> guardNow_;
 };
 
 } // namespace quelbrin

@@ -121,6 +121,33 @@ std::optional<std::string> refusalOf(std::string_view html, const std::string& t
     return stop == std::string::npos ? *result : result->substr(0, stop);
 }
 
+// The value of attribute name inside one tag's text; none when the tag has no such attribute.
+std::optional<std::string> attributeOf(std::string_view tag, std::string_view name) {
+    for (std::size_t at = findNoCase(tag, name); at != std::string_view::npos;
+         at = findNoCase(tag, name, at + 1)) {
+        // A whole attribute name: after white space, before its equals sign.
+        if (at == 0 || std::isspace(static_cast<unsigned char>(tag[at - 1])) == 0)
+            continue;
+        std::size_t pos = at + name.size();
+        while (pos < tag.size() && std::isspace(static_cast<unsigned char>(tag[pos])) != 0)
+            ++pos;
+        if (pos >= tag.size() || tag[pos] != '=')
+            continue;
+        ++pos;
+        while (pos < tag.size() && std::isspace(static_cast<unsigned char>(tag[pos])) != 0)
+            ++pos;
+        if (pos >= tag.size())
+            return std::nullopt;
+        if (tag[pos] == '"' || tag[pos] == '\'') {
+            const std::size_t end = tag.find(tag[pos], pos + 1);
+            return std::string(tag.substr(pos + 1, end == std::string_view::npos ? end : end - pos - 1));
+        }
+        const std::size_t end = tag.find_first_of(" \t\r\n>", pos);
+        return std::string(tag.substr(pos, end == std::string_view::npos ? end : end - pos));
+    }
+    return std::nullopt;
+}
+
 RatingPageAnswer answer(RatingPageAnswer::Kind kind, std::string title = {}) {
     return {kind, std::move(title)};
 }
@@ -167,6 +194,29 @@ RatingPageAnswer classifyRatingPage(std::string_view address, std::string_view h
     if (barrierOf(address, html) == Barrier::verification)
         return answer(Kind::verification);
     return answer(Kind::form);
+}
+
+std::optional<std::string> ratingFormOrder(std::string_view html) {
+    for (std::size_t at = findNoCase(html, "<input"); at != std::string_view::npos;
+         at = findNoCase(html, "<input", at + 1)) {
+        const std::size_t end = html.find('>', at);
+        const std::string_view tag = html.substr(at, end == std::string_view::npos ? end : end - at);
+        const std::optional<std::string> name = attributeOf(tag, "name");
+        if (!name || !sameOrder(*name, "tradeID"))
+            continue;
+        if (std::optional<std::string> value = attributeOf(tag, "value"); value && !value->empty())
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool showsRatingForm(std::string_view html) {
+    return hasCommentBox(html);
+}
+
+bool sameOrder(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 RatingPageAnswer classifySubmitAnswer(std::string_view address, std::string_view html, bool loaded) {

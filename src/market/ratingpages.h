@@ -4,6 +4,7 @@
 // order is rated already, the result page the form's submission brings back, or a page only the
 // seller can get past. Pages are named by what the marketplace itself puts there (the success
 // title, a refusal title, its answer elements), never by a word anywhere in the page.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,15 @@ RatingPageAnswer classifyRatingPage(std::string_view address, std::string_view h
 
 // The page that answers a submitted rating form. Never form: a form shown again is unknown.
 RatingPageAnswer classifySubmitAnswer(std::string_view address, std::string_view html, bool loaded);
+
+// The order a page's rating form is for, as its own order field (tradeID) names it; none when the
+// page has no such field.
+std::optional<std::string> ratingFormOrder(std::string_view html);
+
+// The page shows a rating form: its comment box is there. A blank or error page does not.
+bool showsRatingForm(std::string_view html);
+
+// Whether two order numbers name the same order, as the lists match them: ASCII case ignored.
+bool sameOrder(std::string_view a, std::string_view b);
 
 } // namespace quelbrin

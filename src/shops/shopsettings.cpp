@@ -25,16 +25,55 @@ bool isPlainRelative(const QString& folder) {
     });
 }
 
+// The numbered shop folders below dataFolder/shops.
+std::vector<int> shopFoldersOnDisk(const QString& dataFolder) {
+    std::vector<int> numbers;
+    const QDir folders(dataFolder + QStringLiteral("/shops"));
+    for (const QString& name : folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        bool numbered = false;
+        const int number = name.toInt(&numbered);
+        if (numbered && number > 0 && name == QString::number(number))
+            numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+constexpr const char* removeKey = "shopFolders/toRemove";
+
 } // namespace
 
-ShopList readShops(const QSettings& settings, const QString& dataFolder) {
+QStringList foldersToRemove(const QSettings& settings) {
+    return settings.value(QLatin1String(removeKey)).toStringList();
+}
+
+void setFoldersToRemove(QSettings& settings, const QStringList& folders) {
+    if (folders.isEmpty())
+        settings.remove(QLatin1String(removeKey));
+    else
+        settings.setValue(QLatin1String(removeKey), folders);
+}
+
+ShopsRead readShops(const QSettings& settings, const QString& dataFolder) {
     std::vector<Shop> shops;
-    const QStringList order = settings.value(QStringLiteral("shops/order")).toStringList();
+    bool damaged = settings.status() == QSettings::FormatError;
+    const QVariant orderValue = settings.value(QStringLiteral("shops/order"));
+    const QStringList order = orderValue.toStringList();
+    // Something of the group is there, but not the list that says which shops it holds.
+    const bool groupThere =
+        std::any_of(settings.allKeys().begin(), settings.allKeys().end(),
+                    [](const QString& key) { return key.startsWith(QLatin1String("shops/")); });
+    if (groupThere && order.isEmpty())
+        damaged = true;
+    std::vector<int> listed;
     for (const QString& entry : order) {
         bool ok = false;
         const int number = entry.toInt(&ok);
-        if (!ok || number <= 0)
+        if (!ok || number <= 0 || std::find(listed.begin(), listed.end(), number) != listed.end()) {
+            damaged = true;
             continue;
+        }
+        listed.push_back(number);
         Shop shop;
         shop.number = number;
         shop.sellerId = settings.value(shopKey(number, "sellerId")).toString().toStdString();
@@ -44,15 +83,32 @@ ShopList readShops(const QSettings& settings, const QString& dataFolder) {
         shop.profileFolder = isPlainRelative(folder) ? folder.toStdString() : ShopList::folderFor(number);
         shops.push_back(std::move(shop));
     }
+    // A folder of a shop the settings lost keeps its sign-in as a shop of its own, named again at
+    // its first sign-in.
+    const QStringList leaving = foldersToRemove(settings);
+    for (const int number : shopFoldersOnDisk(dataFolder)) {
+        const std::string folder = ShopList::folderFor(number);
+        const bool held = std::any_of(shops.begin(), shops.end(), [&](const Shop& shop) {
+            return shop.number == number || shop.profileFolder == folder;
+        });
+        const QString own = QStringLiteral("shops/%1").arg(number);
+        if (held || leaving.contains(own))
+            continue;
+        Shop found;
+        found.number = number;
+        found.profileFolder = folder;
+        shops.push_back(std::move(found));
+        damaged = true;
+    }
     ShopList list(std::move(shops), settings.value(QStringLiteral("shops/shown")).toInt());
     if (!list.empty())
-        return list;
+        return {list, damaged};
     Shop first;
     first.number = 1;
     first.profileFolder = QDir(dataFolder).exists(QLatin1String(singleShopProfileFolder))
                               ? singleShopProfileFolder
                               : ShopList::folderFor(1);
-    return ShopList({first}, 1);
+    return {ShopList({first}, 1), damaged};
 }
 
 void writeShops(QSettings& settings, const ShopList& shops) {

@@ -51,6 +51,8 @@ struct FormCase {
     const char* neutral;
     const char* bad;
     const char* commentField;
+    // The order the script is asked to fill the form of; the forms here name 42.
+    const char* order = "42";
 };
 
 std::vector<FormCase> formCases() {
@@ -101,6 +103,8 @@ std::vector<FormCase> formCases() {
 <label><input type="radio" name="r" value="0">中评</label><label><input type="radio" name="r" value="-1">差评</label>
 <textarea name="c"></textarea><button>提交</button></form>)",
          "unrecognised", none, none, none, none, none},
+        // The seller opened another order's page while the batch waited for this one.
+        {"formOfAnotherOrder", usualForm, "otherorder", none, none, none, none, none, "43"},
         {"noFormAtAll", "<h2>该订单不存在</h2>" + std::string(searchForm), "noform", none, none, none, none,
          none},
     };
@@ -155,9 +159,10 @@ private:
         return loaded.wait(20000);
     }
 
-    std::optional<FormFill> fill(RatingResult result, const std::string& comment) {
+    std::optional<FormFill> fill(RatingResult result, const std::string& comment,
+                                 const std::string& order = "42") {
         std::optional<FormFill> answer;
-        browser_->fillRatingForm(result, comment, [&](FormFill f) { answer = f; });
+        browser_->fillRatingForm(order, result, comment, [&](FormFill f) { answer = f; });
         if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
             return std::nullopt;
         return answer;
@@ -200,11 +205,12 @@ private Q_SLOTS:
         const auto want = static_cast<RatingResult>(result);
         QVERIFY(show(c.page));
         const std::size_t before = server_.posts().size();
-        const std::optional<FormFill> answer = fill(want, "好评如潮");
+        const std::optional<FormFill> answer = fill(want, "好评如潮", c.order);
         QVERIFY(answer.has_value());
-        const QString said = *answer == FormFill::submitted ? QStringLiteral("submitted")
-                             : *answer == FormFill::noForm  ? QStringLiteral("noform")
-                                                            : QStringLiteral("unrecognised");
+        const QString said = *answer == FormFill::submitted    ? QStringLiteral("submitted")
+                             : *answer == FormFill::noForm     ? QStringLiteral("noform")
+                             : *answer == FormFill::otherOrder ? QStringLiteral("otherorder")
+                                                               : QStringLiteral("unrecognised");
         QCOMPARE(said, QString::fromLatin1(c.answer));
         if (*c.resultField == 0) {
             QTest::qWait(300);

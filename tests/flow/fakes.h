@@ -98,13 +98,16 @@ public:
     std::string pageHtml() const override { return html_; }
     bool pageLoadSucceeded() const override { return loaded_; }
 
-    // The rating forms filled in: the result and comment of each call, in order.
+    // The rating forms filled in: the result and comment of each call, in order, and the order each
+    // was asked for.
     std::vector<std::pair<RatingResult, std::string>> fills;
+    std::vector<std::string> fillOrders;
     // Answers a fill; without it the page holds no form the script knows.
     std::function<void(RatingResult, const std::string&, std::function<void(FormFill)>)> onFill;
-    void fillRatingForm(RatingResult result, const std::string& comment,
+    void fillRatingForm(const std::string& order, RatingResult result, const std::string& comment,
                         std::function<void(FormFill)> done) override {
         fills.emplace_back(result, comment);
+        fillOrders.push_back(order);
         if (onFill)
             onFill(result, comment, std::move(done));
         else

@@ -4,6 +4,7 @@
 #include "fakes.h"
 
 #include "../store/storefiles.h"
+#include "flow/guardturn.h"
 #include "flow/orderkeeper.h"
 #include "market/addresses.h"
 #include "market/readers.h"
@@ -390,6 +391,9 @@ TEST(OrderKeeper, RatingsExclusionsAndReadingTimesAreKeptAndComeBackIntoTheFlowS
         request.orders = {{ListId::bothUnrated, "502"}};
         request.comment = "谢谢";
         request.by = RatedBy::guard;
+        request.guardNow = [] { return GuardSettings{true, 12, "谢谢"}; };
+        // In its last hours, as the guard only rates then.
+        rig.bothList.setCellText(rig.bothList.findOrder("502"), dealTimeColumn, "2024-05-05 18:00:00");
         rig.flow.onRateOrders(request);
         ASSERT_EQ(rig.bothList.findOrder("502"), -1);
 

@@ -238,14 +238,22 @@ TEST(Identity, NoIdentityOnThePageChangesNothingButTheKeepAlive) {
 
 // --- rating ---
 
-// Three orders in the both-unrated list, the middle one selected and double-clicked.
+// An order's rating form as the marketplace serves it, naming its order in a field of its own.
+std::string ratingForm(const std::string& order) {
+    return "<html><form><input type=\"hidden\" name=\"tradeID\" value=\"" + order +
+           "\"><textarea></textarea></form></html>";
+}
+
+// Three orders in the both-unrated list, the middle one selected and double-clicked, its form shown.
 struct RatingRig : Rig {
     RatingRig() {
         for (const char* order : {"C", "B", "A"})
             bothList.insertOrder(0, order);
         bothList.setSelectedRow(1);
         flow.onListDoubleClicked(ListId::bothUnrated);
+        showForm("B");
     }
+    void showForm(const std::string& order) { browser.load(ratingPageLink(order), ratingForm(order)); }
     std::vector<std::string> orders() const {
         std::vector<std::string> out;
         for (const auto& row : bothList.rows())
@@ -255,7 +263,7 @@ struct RatingRig : Rig {
     void result(const std::string& html) { browser.load(https(ratingResultKey()), html); }
 };
 
-TEST(Rating, DoubleClickRecordsTheTargetAndOpensTheRatingPage) {
+TEST(Rating, DoubleClickOpensTheRatingPageWhoseFormIsTheTarget) {
     RatingRig rig;
     EXPECT_EQ(rig.state.ratingSourceList, "超级列表1");
     EXPECT_EQ(rig.state.ratingSourceRow, 1);
@@ -266,6 +274,10 @@ TEST(Rating, DoubleClickRecordsTheTargetAndOpensTheRatingPage) {
     rig.buyerList.insertOrder(0, "Y");
     rig.buyerList.setSelectedRow(1);
     rig.flow.onListDoubleClicked(ListId::buyerRated);
+    // Nothing is the target before the page has shown its form.
+    rig.browser.load("https://www.market.test/", "<html></html>");
+    EXPECT_TRUE(rig.state.ratingSourceList.empty());
+    rig.showForm("Z");
     EXPECT_EQ(rig.state.ratingSourceList, "超级列表2");
     EXPECT_EQ(rig.state.ratingSourceRow, 1);
     EXPECT_EQ(rig.state.ratingSourceOrder, "Z");
@@ -333,6 +345,46 @@ TEST(Rating, AnOrderAlreadyGoneRemovesNothingAndASecondSuccessNeither) {
     EXPECT_EQ(rig.orders(), (std::vector<std::string>{"A", "C"}));
     rig.result(titledPage(std::string(ratingSuccessTitle)));
     EXPECT_EQ(rig.orders(), (std::vector<std::string>{"A", "C"}));
+}
+
+// The seller double-clicks one order, leaves it, and rates another on its own page.
+TEST(Rating, ASuccessSettlesTheOrderWhoseFormWasOnScreenAndNoOther) {
+    RatingRig rig; // B's form shown
+    rig.bothList.insertOrder(-1, "D");
+    // B's page is left for D's, reached through the browser, and D is rated there.
+    rig.showForm("D");
+    rig.result(titledPage(std::string(ratingSuccessTitle)));
+    EXPECT_EQ(rig.orders(), (std::vector<std::string>{"A", "B", "C"}));
+
+    // A page between the form and the success page: the success is no form's.
+    rig.showForm("A");
+    rig.browser.load("https://www.market.test/", "<html></html>");
+    rig.result(titledPage(std::string(ratingSuccessTitle)));
+    EXPECT_EQ(rig.orders(), (std::vector<std::string>{"A", "B", "C"}));
+
+    // A page at A's address whose form names another order is no form of A's.
+    rig.browser.load(ratingPageLink("A"), ratingForm("C"));
+    rig.result(titledPage(std::string(ratingSuccessTitle)));
+    EXPECT_EQ(rig.orders(), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+// An order submitted with no answer (待确认) is rateable again only when its own form is back.
+TEST(Rating, OnlyTheOrdersOwnFormSaysTheRatingDidNotTake) {
+    Rig rig;
+    rig.state.sellerId = "4242";
+    rig.bothList.insertOrder(0, "E");
+    rig.state.ratingBatch.unconfirmed.insert("E");
+    const std::string address = ratingPageLink("E");
+    for (const auto& [html, loaded] :
+         std::vector<std::pair<std::string, bool>>{{"<html><body></body></html>", true},
+                                                   {"<html><body>服务器开小差了</body></html>", false},
+                                                   {ratingForm("F"), true}}) {
+        rig.browser.load(address, html, loaded);
+        EXPECT_EQ(rig.state.ratingBatch.unconfirmed.count("E"), 1U) << html;
+    }
+    rig.browser.load(address, ratingForm("E"));
+    EXPECT_EQ(rig.state.ratingBatch.unconfirmed.count("E"), 0U);
+    EXPECT_EQ(rig.controls.lastStatus(), "订单号E的评价未生效，可以重新评价");
 }
 
 TEST(Rating, SuccessBeforeAnyDoubleClickOnlyShowsTheTitle) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fakes.h"
 
+#include "flow/guardturn.h"
 #include "flow/ratingbatch.h"
 #include "market/addresses.h"
 #include "market/readers.h"
@@ -215,7 +216,9 @@ struct RatedRecorder : ListRecorder {
         settled.emplace_back(order, outcome);
         reasons.push_back(reason);
     }
-    void ratedByHand(const OrderRows&, const std::string& order) override { byHand.push_back(order); }
+    void ratedByHand(const OrderRows&, const std::string& order, const std::optional<SentRating>&) override {
+        byHand.push_back(order);
+    }
 };
 
 TEST(RatingBatch, EveryConfirmedRatingIsKeptBetweenStarts) {
@@ -605,6 +608,141 @@ TEST(RatingBatch, PagesDuringTheBatchAreTheBatchsAlone) {
     // The success page was the batch's: the earlier double-click's target is left alone.
     EXPECT_EQ(numbers(rig.bothList), (std::vector<std::string>{"9"}));
     EXPECT_EQ(rig.controls.statusTexts, (std::vector<std::string>{"正在评价订单号1", "已评1单"}));
+    // Nor is the seller's form left behind: the browser has left it, so no later success is 9's.
+    EXPECT_TRUE(rig.state.ratingSourceOrder.empty());
+}
+
+// A guard's batch over orders 1..n, each with about six hours left and its deal time read just now;
+// the guard's settings are read through on at every order.
+RatingRequest guardOrders(Rig& rig, int n, const bool& on) {
+    RatingRequest request = listOrders(rig, n);
+    request.by = RatedBy::guard;
+    for (const RatingRequest::Order& order : request.orders) {
+        rig.bothList.setCellText(rig.bothList.findOrder(order.number), dealTimeColumn, "2024-05-05 18:00:00");
+        rig.state.dealTimeReadAt[order.number] = marketEpochSeconds(rig.now);
+    }
+    request.guardNow = [&on] {
+        GuardSettings settings;
+        settings.on = on;
+        settings.hours = 12;
+        return settings;
+    };
+    return request;
+}
+
+TEST(GuardBatch, AnOrderMarkedNotToRateWhileTheBatchWaitsIsNotRated) {
+    Rig rig;
+    RatingMarket market(rig);
+    const bool on = true;
+    const RatingRequest request = guardOrders(rig, 3, on);
+    market.whileShowing = [&](const std::string& order) {
+        if (order == "1")
+            rig.state.excluded.insert("3"); // before its turn
+        if (order == "2")
+            rig.state.excluded.insert("2"); // while its own page is on the way
+    };
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(market.submitted, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(numbers(rig.bothList), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，2单已改为不自动评价，未评");
+}
+
+TEST(GuardBatch, SwitchedOffItStopsBeforeTheNextForm) {
+    Rig rig;
+    RatingMarket market(rig);
+    bool on = true;
+    const RatingRequest request = guardOrders(rig, 3, on);
+    market.whileShowing = [&](const std::string& order) {
+        if (order == "2")
+            on = false;
+    };
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(market.submitted, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(opened(rig), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，2单未评：临期自动好评已关闭");
+}
+
+TEST(GuardBatch, WithoutTheGuardsSettingsItRatesNothing) {
+    Rig rig;
+    RatingMarket market(rig);
+    const bool on = true;
+    RatingRequest request = guardOrders(rig, 2, on);
+    request.guardNow = nullptr;
+    rig.flow.onRateOrders(request);
+    EXPECT_TRUE(market.submitted.empty());
+}
+
+TEST(GuardBatch, AnOrderWhoseDealTimeMovedOutOfTheHoursIsHeld) {
+    Rig rig;
+    RatingMarket market(rig);
+    const bool on = true;
+    const RatingRequest request = guardOrders(rig, 2, on);
+    market.whileShowing = [&](const std::string& order) {
+        if (order == "1") // read again meanwhile: three days left after all
+            rig.bothList.setCellText(rig.bothList.findOrder("2"), dealTimeColumn, "2024-05-08 12:00:00");
+    };
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(market.submitted, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，1单已不在临期自动好评时限内，未评");
+}
+
+// What came in place of order 1's own rating page.
+struct StrangerCase {
+    const char* name;
+    std::string address;
+    std::string html;
+    FormFill script; // what the form script says of the page
+};
+
+class StrangerPages : public ::testing::TestWithParam<StrangerCase> {};
+
+TEST_P(StrangerPages, AreNeverFilledAndSayWhy) {
+    const StrangerCase& c = GetParam();
+    RatedRecorder recorder;
+    Rig rig(&recorder);
+    RatingMarket market(rig);
+    const RatingRequest request = listOrders(rig, 2);
+    rig.bothList.insertOrder(-1, "7");
+    rig.browser.onNavigate = [&](const std::string& address) {
+        if (numberIn(address) != "1")
+            return market.open(address);
+        market.current = "1";
+        rig.pump.after(300, [&] { rig.browser.load(c.address, c.html); });
+    };
+    rig.browser.onFill = [&](RatingResult result, const std::string& text,
+                             std::function<void(FormFill)> done) {
+        if (market.current == "1")
+            return done(c.script);
+        market.fill(result, text, std::move(done));
+    };
+    rig.flow.onRateOrders(request);
+    EXPECT_EQ(market.submitted, (std::vector<std::string>{"2"}));
+    EXPECT_EQ(numbers(rig.bothList), (std::vector<std::string>{"1", "7"}));
+    EXPECT_EQ(rig.controls.lastStatus(), "已评1单，1单未评：评价页面与订单不符，未提交");
+    // Nothing of 1's stays unconfirmed: nothing was sent.
+    EXPECT_EQ(rig.state.ratingBatch.unconfirmed.count("1"), 0U);
+}
+
+const std::string formNaming7 =
+    "<html><form><input type=\"hidden\" name=\"tradeID\" value=\"7\"><textarea></textarea></form></html>";
+
+INSTANTIATE_TEST_SUITE_P(
+    InPlaceOfTheOrdersPage, StrangerPages,
+    ::testing::Values(StrangerCase{"anotherOrdersAddress", https(stripScheme(ratingPageLink("7"))),
+                                   "<html><form><textarea></textarea></form></html>", FormFill::submitted},
+                      StrangerCase{"anotherOrdersForm", https(stripScheme(ratingPageLink("1"))), formNaming7,
+                                   FormFill::submitted},
+                      StrangerCase{"aPageThatNamesNoOrder", "https://www.market.test/help.htm",
+                                   "<html><form><textarea></textarea></form></html>", FormFill::submitted},
+                      StrangerCase{"aFormTheScriptFindsIsAnothers", https(stripScheme(ratingPageLink("1"))),
+                                   "<html><form><textarea></textarea></form></html>", FormFill::otherOrder}),
+    [](const ::testing::TestParamInfo<StrangerCase>& p) { return std::string(p.param.name); });
+
+TEST(RatingBatch, TheFormScriptIsToldWhichOrderItFills) {
+    Rig rig;
+    RatingMarket market(rig);
+    rig.flow.onRateOrders(listOrders(rig, 2, 1));
+    EXPECT_EQ(rig.browser.fillOrders, (std::vector<std::string>{"1", "2", "101"}));
 }
 
 TEST(RatingStatusText, NamesWhatWasRatedAndWhyTheRestWasNot) {
@@ -619,6 +757,8 @@ TEST(RatingStatusText, NamesWhatWasRatedAndWhyTheRestWasNot) {
              Case{{1, 0, 4, {"已停止"}}, "已评1单，4单未评：已停止"},
              Case{{2, 1, 2, {"评价页面打开失败", "登录已失效，请在浏览器中重新登录"}},
                   "已评2单，1单已在别处评价，2单未评：评价页面打开失败；登录已失效，请在浏览器中重新登录"},
+             Case{{1, 0, 1, {"已停止"}, 0, {{"已改为不自动评价", 2}, {"已不在临期自动好评时限内", 1}}},
+                  "已评1单，2单已改为不自动评价，未评，1单已不在临期自动好评时限内，未评，1单未评：已停止"},
          })
         EXPECT_EQ(ratingStatusText(c.report), c.text);
 }
@@ -645,6 +785,16 @@ TEST(RatingBatch, TellsTheRecordWhoRatedWithWhatAndWhatTheMarketplaceSaid) {
     guard.orders = {{ListId::bothUnrated, "3"}, {ListId::bothUnrated, "4"}};
     guard.comment = "谢谢惠顾";
     guard.by = RatedBy::guard;
+    // Due within the guard's hours by a deal time read just now.
+    for (const char* order : {"3", "4"}) {
+        rig.bothList.setCellText(rig.bothList.findOrder(order), dealTimeColumn, "2024-05-05 18:00:00");
+        rig.state.dealTimeReadAt[order] = marketEpochSeconds(rig.now);
+    }
+    guard.guardNow = [] {
+        GuardSettings settings;
+        settings.on = true;
+        return settings;
+    };
     rig.flow.onRateOrders(guard);
 
     std::vector<std::string> notes;

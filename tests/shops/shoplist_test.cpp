@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace quelbrin {
@@ -92,7 +93,7 @@ TEST_F(ShopSettings, WhatIsWrittenIsReadBack) {
     list.show(2);
     writeShops(settings, list);
     settings.sync();
-    const ShopList again = readShops(settings, dataFolder());
+    const ShopList again = readShops(settings, dataFolder()).list;
     EXPECT_EQ(again.shops(), list.shops());
     EXPECT_EQ(again.shown(), 2);
 
@@ -104,14 +105,14 @@ TEST_F(ShopSettings, WhatIsWrittenIsReadBack) {
 
 TEST_F(ShopSettings, AnEarlierSingleProfileBecomesTheFirstShopWithItsSignIn) {
     ASSERT_TRUE(QDir().mkpath(dataFolder() + QStringLiteral("/browser")));
-    const ShopList list = readShops(settings, dataFolder());
+    const ShopList list = readShops(settings, dataFolder()).list;
     ASSERT_EQ(list.shops().size(), 1U);
     EXPECT_EQ(list.shops()[0].profileFolder, "browser");
     EXPECT_EQ(list.shown(), 1);
 }
 
 TEST_F(ShopSettings, AFirstStartHasOneFreshShop) {
-    const ShopList list = readShops(settings, dataFolder());
+    const ShopList list = readShops(settings, dataFolder()).list;
     ASSERT_EQ(list.shops().size(), 1U);
     EXPECT_EQ(list.shops()[0].profileFolder, "shops/1/browser");
 }
@@ -127,7 +128,7 @@ TEST_F(ShopSettings, AFolderOutsideTheDataFolderIsNeverTaken) {
         settings.clear();
         settings.setValue(QStringLiteral("shops/order"), QStringList{QStringLiteral("1")});
         settings.setValue(QStringLiteral("shops/1/profileFolder"), QString::fromUtf8(c.written));
-        const ShopList list = readShops(settings, dataFolder());
+        const ShopList list = readShops(settings, dataFolder()).list;
         ASSERT_EQ(list.shops().size(), 1U) << c.written;
         EXPECT_EQ(list.shops()[0].profileFolder, c.used) << c.written;
     }
@@ -140,9 +141,63 @@ TEST_F(ShopSettings, AShopNamedTwiceOrBadlyIsReadOnce) {
     settings.setValue(QStringLiteral("shops/2/sellerId"), QStringLiteral("1001"));
     settings.setValue(QStringLiteral("shops/5/sellerId"), QStringLiteral("1001"));
     settings.setValue(QStringLiteral("shops/shown"), 9);
-    const ShopList list = readShops(settings, dataFolder());
+    const ShopList list = readShops(settings, dataFolder()).list;
     EXPECT_EQ(numbers(list), std::vector<int>{2});
     EXPECT_EQ(list.shown(), 2);
+}
+
+// Settings that lost or garbled the shops: every profile folder on disk is still a shop, so no
+// sign-in is lost; only a folder a removal left behind is not.
+TEST_F(ShopSettings, AGarbledShopsGroupKeepsEveryShopFolder) {
+    for (const char* profile : {"shops/1/browser", "shops/2/browser", "shops/4/browser", "shops/x"})
+        ASSERT_TRUE(QDir().mkpath(dataFolder() + QLatin1Char('/') + QLatin1String(profile)));
+    struct Case {
+        const char* name;
+        std::function<void(QSettings&)> write;
+        std::vector<int> shops;
+        bool damaged;
+    };
+    const std::vector<Case> cases{
+        {"whole",
+         [](QSettings& s) {
+             s.setValue(QStringLiteral("shops/order"),
+                        QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
+         },
+         {1, 2, 4},
+         false},
+        {"orderGarbled",
+         [](QSettings& s) {
+             s.setValue(QStringLiteral("shops/order"), QStringLiteral("\x01\xff@Invalid("));
+             s.setValue(QStringLiteral("shops/2/sellerId"), QStringLiteral("2002"));
+         },
+         {1, 2, 4},
+         true},
+        {"orderMissing",
+         [](QSettings& s) { s.setValue(QStringLiteral("shops/1/nick"), QStringLiteral("甲")); },
+         {1, 2, 4},
+         true},
+        {"oneShopLost",
+         [](QSettings& s) {
+             s.setValue(QStringLiteral("shops/order"), QStringList{QStringLiteral("2"), QStringLiteral("x")});
+         },
+         {2, 1, 4},
+         true},
+        {"settingsGone", [](QSettings&) {}, {1, 2, 4}, true},
+        {"aRemovalLeftItsFolder",
+         [](QSettings& s) {
+             s.setValue(QStringLiteral("shops/order"), QStringList{QStringLiteral("1"), QStringLiteral("2")});
+             setFoldersToRemove(s, {QStringLiteral("shops/4")});
+         },
+         {1, 2},
+         false},
+    };
+    for (const Case& c : cases) {
+        settings.clear();
+        c.write(settings);
+        const ShopsRead read = readShops(settings, dataFolder());
+        EXPECT_EQ(numbers(read.list), c.shops) << c.name;
+        EXPECT_EQ(read.damaged, c.damaged) << c.name;
+    }
 }
 
 } // namespace
