@@ -25,6 +25,10 @@ bool MainBrowserPort::pageLoadSucceeded() const {
     return browser_.pageLoadSucceeded();
 }
 
+std::optional<SentRating> MainBrowserPort::sentRating() const {
+    return browser_.sentRating();
+}
+
 void MainBrowserPort::fillRatingForm(const std::string& order, RatingResult result,
                                      const std::string& comment, std::function<void(FormFill)> done) {
     browser_.fillRatingForm(order, result, comment, std::move(done));

@@ -33,6 +33,10 @@ std::string HiddenBrowser::currentAddress() const {
     return document_.address;
 }
 
+std::optional<SentRating> HiddenBrowser::sentRating() const {
+    return sentRatingOf(document_);
+}
+
 std::string HiddenBrowser::pageHtml() const {
     return document_.html;
 }

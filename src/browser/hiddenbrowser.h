@@ -29,6 +29,7 @@ public:
     std::string currentAddress() const override;
     std::string pageHtml() const override;
     bool pageLoadSucceeded() const override;
+    std::optional<SentRating> sentRating() const override;
     void fillRatingForm(const std::string& order, RatingResult result, const std::string& comment,
                         std::function<void(FormFill)> done) override;
 

@@ -43,7 +43,11 @@ void PageFlow::onPageLoaded() {
     else if (key != ratingResultKey())
         noteFormOnScreen();
     if (key == accountPageKey()) {
+        // The read waits with events running: a switch of shops meanwhile would have it taken for
+        // the other shop's identity, so the identity counts as being picked up from here on.
+        state.pickingUpIdentity = true;
         const Bytes body = flow_.pages.fetchPage(flow_.browser.currentAddress()).body;
+        state.pickingUpIdentity = false;
         if (pickUpSellerIdentity(flow_, utf8ToLocalText(body))) {
             state.signInLapsed = false;
             if (flow_.recorder != nullptr)

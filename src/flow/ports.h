@@ -48,7 +48,7 @@ public:
                                 std::function<void(FormFill)> done) = 0;
     // Inside a page-loaded handler: the rating form whose sending brought this page; none when no
     // form was sent from the page before, or the page would not let the program see it.
-    virtual std::optional<SentRating> sentRating() const { return std::nullopt; }
+    virtual std::optional<SentRating> sentRating() const = 0;
 };
 
 // rateOrders: enabling it says an identity is there and no run is going; the window adds that rows

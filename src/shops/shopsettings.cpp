@@ -57,12 +57,11 @@ void setFoldersToRemove(QSettings& settings, const QStringList& folders) {
 ShopsRead readShops(const QSettings& settings, const QString& dataFolder) {
     std::vector<Shop> shops;
     bool damaged = settings.status() == QSettings::FormatError;
-    const QVariant orderValue = settings.value(QStringLiteral("shops/order"));
-    const QStringList order = orderValue.toStringList();
+    const QStringList order = settings.value(QStringLiteral("shops/order")).toStringList();
     // Something of the group is there, but not the list that says which shops it holds.
-    const bool groupThere =
-        std::any_of(settings.allKeys().begin(), settings.allKeys().end(),
-                    [](const QString& key) { return key.startsWith(QLatin1String("shops/")); });
+    const QStringList keys = settings.allKeys();
+    const bool groupThere = std::any_of(
+        keys.begin(), keys.end(), [](const QString& key) { return key.startsWith(QLatin1String("shops/")); });
     if (groupThere && order.isEmpty())
         damaged = true;
     std::vector<int> listed;

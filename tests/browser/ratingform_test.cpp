@@ -292,6 +292,24 @@ private Q_SLOTS:
         QCOMPARE(field(*body, QStringLiteral("rateContent")).value_or(QStringLiteral("(none)")), comment);
     }
 
+    // What a form naming its order was sent with is seen by the page its sending brings, once.
+    void theSentFormIsSeenByThePageItBrings() {
+        QVERIFY(show(usualForm));
+        QSignalSpy loaded(browser_.get(), &Browser::pageLoaded);
+        browser_->page()->runJavaScript(QStringLiteral(
+            "document.getElementById('n').click(); document.getElementById('c').value = '一般，再说';"
+            "document.querySelector('#rate button[type=submit]').click(); true;"));
+        QVERIFY(loaded.wait(20000));
+        const std::optional<SentRating> sent = browser_->sentRating();
+        QVERIFY(sent.has_value());
+        QCOMPARE(sent->order, std::string("42"));
+        QVERIFY(sent->result == std::optional<RatingResult>(RatingResult::neutral));
+        QCOMPARE(QString::fromStdString(sent->words), QStringLiteral("一般，再说"));
+        // The next page knows of no sent form.
+        QVERIFY(show("<p>another page</p>"));
+        QVERIFY(!browser_->sentRating().has_value());
+    }
+
     void theLiteralMeansItsText() {
         // Every character of the literal is printable ASCII, so no quote or separator can end it.
         const QString literal = pagescripts::scriptStringLiteral(QStringLiteral("\"\\\n\u2028</script>好"));

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <ctime>
+#include <functional>
 
 using namespace quelbrin;
 using namespace quelbrin::test;
@@ -35,6 +36,19 @@ namespace {
 
 constexpr int tick = 1000;
 const std::string formScript = "!!document.getElementById('rate-form')";
+
+// The seller's hand while a batch waits in a loop of its own: acts at each tenth of a second.
+class Seller {
+public:
+    explicit Seller(std::function<void()> act) {
+        timer_.setInterval(100);
+        QObject::connect(&timer_, &QTimer::timeout, std::move(act));
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
 
 // Saves what the windows showed when a test function failed, however it returned.
 struct EvidenceOnFailure {
@@ -106,13 +120,18 @@ private Q_SLOTS:
         // The marketplace is slow on the first rating page.
         QVERIFY(h_->sim().addFault({.route = ratingPath, .kind = FaultKind::delay, .ms = 5000, .count = 1}) >=
                 0);
+        // The guard's batch waits inside the event loop: the seller acts from a timer of its own.
+        bool marked = false;
+        const Seller seller([&] {
+            if (marked || !state().ratingBatch.running || ratingPageRequests(*h_, orders[0]) == 0)
+                return;
+            marked = true;
+            markNotToRate(orders[2]);
+        });
         guard().switchAction().setChecked(true);
-        QVERIFY(QTest::qWaitFor([&] { return ratingPageRequests(*h_, orders[0]) > 0; }, 20000));
-        QVERIFY(state().ratingBatch.running);
-        markNotToRate(orders[2]);
-        QVERIFY(state().excluded.count(orders[2]) == 1);
-
         QVERIFY(h_->waitForStatus("已评2单，1单已改为不自动评价，未评", 40000));
+        QVERIFY(marked);
+        QVERIFY(state().excluded.count(orders[2]) == 1);
         QVERIFY(simOrder(orders[0]).rated && simOrder(orders[1]).rated);
         QVERIFY(!simOrder(orders[2]).rated);
         QCOMPARE(ratingPosts(*h_).count(orders[2]), std::size_t{0});
@@ -125,10 +144,11 @@ private Q_SLOTS:
         QVERIFY(h_->sim().addFault(
                     {.route = ratingPath, .kind = FaultKind::delay, .ms = 5000, .after = 1, .count = 1}) >=
                 0);
+        const Seller seller([&] {
+            if (guard().switchAction().isChecked() && ratingPageRequests(*h_, orders[1]) > 0)
+                guard().switchAction().setChecked(false);
+        });
         guard().switchAction().setChecked(true);
-        QVERIFY(QTest::qWaitFor([&] { return ratingPageRequests(*h_, orders[1]) > 0; }, 30000));
-        guard().switchAction().setChecked(false);
-
         QVERIFY(h_->waitForStatus("已评1单，2单未评：临期自动好评已关闭", 30000));
         QVERIFY(simOrder(orders[0]).rated);
         QVERIFY(!simOrder(orders[1]).rated && !simOrder(orders[2]).rated);
@@ -175,19 +195,15 @@ private Q_SLOTS:
                 0);
         // While the batch waits for its order's page, the seller opens another order's rating page.
         bool opened = false;
-        QTimer seller;
-        seller.setInterval(100);
-        connect(&seller, &QTimer::timeout, this, [&] {
+        const Seller seller([&] {
             if (opened || ratingPageRequests(*h_, asked) == 0)
                 return;
             opened = true;
             h_->session().mainWindow().mainBrowser().navigate(ratingPageLink(other));
         });
-        seller.start();
         selectOrders(*h_, {asked});
         DialogDriver driver([](RatingDialog&) {});
         QVERIFY(pressRateOrders(*h_));
-        seller.stop();
         QVERIFY(opened);
 
         QCOMPARE(h_->statusText(), std::string("已评0单，1单未评：评价页面与订单不符，未提交"));

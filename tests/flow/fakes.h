@@ -97,6 +97,9 @@ public:
     std::string currentAddress() const override { return address_; }
     std::string pageHtml() const override { return html_; }
     bool pageLoadSucceeded() const override { return loaded_; }
+    // What the next pages say their form was sent with.
+    std::optional<SentRating> sent;
+    std::optional<SentRating> sentRating() const override { return sent; }
 
     // The rating forms filled in: the result and comment of each call, in order, and the order each
     // was asked for.

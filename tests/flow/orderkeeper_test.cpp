@@ -397,11 +397,18 @@ TEST(OrderKeeper, RatingsExclusionsAndReadingTimesAreKeptAndComeBackIntoTheFlowS
         rig.flow.onRateOrders(request);
         ASSERT_EQ(rig.bothList.findOrder("502"), -1);
 
-        // The seller rates 501 on its page by hand.
+        // The seller rates 501 on its page by hand; what another order's form was sent with is not 501's.
         rig.state.ratingSourceList = bothUnratedMarker;
         rig.state.ratingSourceOrder = "501";
+        rig.browser.sent = SentRating{"999", RatingResult::bad, "别的订单"};
         rig.browser.load("https://" + ratingResultKey(), titledPage(std::string(ratingSuccessTitle)));
         ASSERT_EQ(rig.bothList.findOrder("501"), -1);
+        // And 504, whose form the page saw sent.
+        rig.state.ratingSourceList = bothUnratedMarker;
+        rig.state.ratingSourceOrder = "504";
+        rig.browser.sent = SentRating{"504", RatingResult::neutral, "一般"};
+        rig.browser.load("https://" + ratingResultKey(), titledPage(std::string(ratingSuccessTitle)));
+        ASSERT_EQ(rig.bothList.findOrder("504"), -1);
 
         rig.keeper.setExcluded({"503", "505"}, true);
         rig.keeper.setExcluded({"505"}, false);
@@ -409,28 +416,29 @@ TEST(OrderKeeper, RatingsExclusionsAndReadingTimesAreKeptAndComeBackIntoTheFlowS
         EXPECT_TRUE(rig.bothList.guardExcluded(rig.bothList.findOrder("503")));
         EXPECT_FALSE(rig.bothList.guardExcluded(rig.bothList.findOrder("505")));
     }
-    // Submitted, settled, and the hand rating: each one told.
-    EXPECT_EQ(recordChanges, 3);
+    // Submitted, settled, and the two hand ratings: each one told.
+    EXPECT_EQ(recordChanges, 4);
     KeptRig again(path);
     ASSERT_TRUE(again.keeper.restoreLastSeller());
     EXPECT_EQ(again.state.excluded, OrderNumberSet{"503"});
     EXPECT_TRUE(again.bothList.guardExcluded(again.bothList.findOrder("503")));
-    EXPECT_FALSE(again.bothList.guardExcluded(again.bothList.findOrder("504")));
+    EXPECT_FALSE(again.bothList.guardExcluded(again.bothList.findOrder("505")));
     EXPECT_EQ(again.state.guardTried, OrderNumberSet{"502"});
-    EXPECT_EQ(again.state.dealTimeReadAt.size(), 3U);
+    EXPECT_EQ(again.state.dealTimeReadAt.size(), 2U);
     EXPECT_EQ(again.state.dealTimeReadAt["503"], again.clock);
 
     const std::vector<RecordedRating> record =
         again.writer.ask([](OrderStore& store) { return store.ratingRecord(); });
-    ASSERT_EQ(record.size(), 2U);
+    ASSERT_EQ(record.size(), 3U);
     const auto entry = [](const RecordedRating& r) {
         return r.seller + " " + r.shop + " " + r.number + " " + r.buyer + " " +
                std::to_string(static_cast<int>(r.grade)) + " " + r.words + " " +
                std::to_string(static_cast<int>(r.way)) + " " + std::to_string(static_cast<int>(r.result));
     };
     // Same second: the later entry first.
-    EXPECT_EQ(entry(record[0]), "4242 小店 501 nick501 3  0 0");
-    EXPECT_EQ(entry(record[1]), "4242 小店 502 nick502 0 谢谢 2 0");
+    EXPECT_EQ(entry(record[0]), "4242 小店 504 nick504 1 一般 0 0");
+    EXPECT_EQ(entry(record[1]), "4242 小店 501 nick501 3  0 0");
+    EXPECT_EQ(entry(record[2]), "4242 小店 502 nick502 0 谢谢 2 0");
 }
 
 } // namespace quelbrin::testing

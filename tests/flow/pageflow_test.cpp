@@ -209,6 +209,22 @@ TEST(Identity, TheAccountPageGivesNickIdAvatarAndTheButtons) {
     EXPECT_EQ(rig.controls.periods[Timer::keepAlive], keepAlivePeriod);
 }
 
+// A switch of shops asks this while the reads wait; before, the account page's read did not count.
+TEST(Identity, BothReadsCountAsPickingUpTheIdentity) {
+    Rig rig;
+    const std::string account = https(accountPageKey());
+    rig.pages.pages[account] = accountPage("//img.market.test/a.png", "nick", "7");
+    std::vector<bool> during;
+    rig.pages.whileFetching = [&](const std::string&) { during.push_back(rig.state.pickingUpIdentity); };
+    rig.browser.load(account, "");
+    EXPECT_EQ(during, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(rig.state.pickingUpIdentity);
+    // A page without an identity ends it too.
+    rig.pages.pages[account] = "<html></html>";
+    rig.browser.load(account, "");
+    EXPECT_FALSE(rig.state.pickingUpIdentity);
+}
+
 TEST(Identity, AFailedAvatarFetchStillCompletesThePickup) {
     Rig rig;
     const std::string account = https(accountPageKey());
