@@ -3,12 +3,14 @@
 
 #include "app/appstate.h"
 #include "app/programsettings.h"
+#include "app/runjournal.h"
 #include "app/singleinstance.h"
 #include "browser/browser.h"
 #include "flow/flowcontext.h"
 #include "flow/handlers.h"
 #include "flow/lastday.h"
 #include "flow/pageflow.h"
+#include "flow/runlog.h"
 #include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/answers.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDateTime>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -99,13 +102,19 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     });
     connect(&tray_, &TrayIcon::autoCollectToggled, this, &DesktopWatch::chooseAutoCollect);
     connect(&tray_, &TrayIcon::ratingRecordRequested, this, &DesktopWatch::showRatingRecord);
+    connect(&tray_, &TrayIcon::runLogRequested, this, &DesktopWatch::showRunLog);
+    connect(&parts_.window.statusBar(), &StatusStrip::messageClicked, this, &DesktopWatch::showRunLog);
     connect(&parts_.window.ratingRecordAction(), &QAction::triggered, this, &DesktopWatch::showRatingRecord);
     // Without a tray the window is the only place to switch it; with one, both stay in step.
     autoCollectAction_.setText(QStringLiteral("自动获取"));
     autoCollectAction_.setCheckable(true);
     connect(&autoCollectAction_, &QAction::toggled, this, &DesktopWatch::chooseAutoCollect);
-    for (OrderListView* list : {&parts_.window.bothUnratedList(), &parts_.window.buyerRatedList()})
+    runLogAction_.setText(QStringLiteral("运行记录"));
+    connect(&runLogAction_, &QAction::triggered, this, &DesktopWatch::showRunLog);
+    for (OrderListView* list : {&parts_.window.bothUnratedList(), &parts_.window.buyerRatedList()}) {
         list->addMenuAction(&autoCollectAction_);
+        list->addMenuAction(&runLogAction_);
+    }
     connect(&tray_, &TrayIcon::autostartToggled, this, [this](bool on) {
         if (!Autostart::forThisUser().setEnabled(on))
             tray_.setAutostartChecked(!on);
@@ -122,10 +131,14 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
             schedule_.onSignedIn(clock_.elapsed());
             arm();
         }
+        noteLapseOutsideRuns();
         refreshTray();
     });
     connect(&parts_.window.rateOrdersButton(), &RateOrdersButton::runningChanged, this,
             &DesktopWatch::onBatchRunningChanged);
+    // Connected after the flow's, so the run the button started is over when this is called.
+    for (QPushButton* button : {&parts_.window.bothUnratedButton(), &parts_.window.buyerRatedButton()})
+        connect(button, &QPushButton::clicked, this, &DesktopWatch::onCollectButtonClicked);
     parts_.window.setCloseHandler([this] { return onCloseRequested(); });
     qApp->installEventFilter(this);
 
@@ -133,8 +146,9 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     if constexpr (build::simulatorBuild)
         guardIdle =
             settings.value(QLatin1String(DesktopWatchSettings::testIdleKey), qint64{guardIdle}).toLongLong();
-    guard_ = std::make_unique<GuardControl>(GuardControl::Parts{
-        parts_.window, parts_.flow, parts_.state, tray_, [this] { return conditionsNow(); }, guardIdle});
+    guard_ = std::make_unique<GuardControl>(GuardControl::Parts{parts_.window, parts_.flow, parts_.state,
+                                                                tray_, [this] { return conditionsNow(); },
+                                                                guardIdle, parts_.journal});
     // A click on the notice after the guard rated opens the record of what it did.
     guard_->showRatingRecord = [this] { showRatingRecord(); };
 }
@@ -183,6 +197,43 @@ void DesktopWatch::showRatingRecord() {
     Q_EMIT ratingRecordRequested();
 }
 
+void DesktopWatch::showRunLog() {
+    Q_EMIT runLogRequested();
+}
+
+std::string DesktopWatch::statusMessage() const {
+    return parts_.window.statusBar().partText(messagePart).toStdString();
+}
+
+void DesktopWatch::logShown(RunKind kind, const std::string& outcome) {
+    if (parts_.journal != nullptr)
+        parts_.journal->add(kind, parts_.state.sellerId, parts_.state.sellerNick, outcome);
+}
+
+void DesktopWatch::noteLapseOutsideRuns() {
+    const AppState& state = parts_.state;
+    if (!state.signInLapsed) {
+        lapseLogged_ = false;
+        return;
+    }
+    // A run or a batch says it in its own line.
+    if (lapseLogged_ || collecting_ || state.collectionRunning || state.ratingBatch.running ||
+        state.sellerId.empty())
+        return;
+    lapseLogged_ = true;
+    logShown(RunKind::lapse, statusMessage());
+}
+
+void DesktopWatch::onCollectButtonClicked() {
+    const AppState& state = parts_.state;
+    // Pressed while something else went: the flow refused it.
+    if (collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity)
+        return;
+    lapseLogged_ = state.signInLapsed;
+    logShown(RunKind::button,
+             runOutcomeText(statusMessage(), parts_.bothUnrated, parts_.buyerRated, marketNow()));
+}
+
 void DesktopWatch::collectBoth(bool scheduled) {
     AppState& state = parts_.state;
     if (collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity)
@@ -207,8 +258,17 @@ void DesktopWatch::collectBoth(bool scheduled) {
         barrier = state.lastRunBarrier;
         refreshTray();
     }
+    const RunKind kind = scheduled ? RunKind::scheduled : RunKind::now;
+    if (shown) {
+        // A lapse met in the run is its line's; it is not told again as one of its own.
+        lapseLogged_ = state.signInLapsed;
+        logShown(kind, runOutcomeText(statusMessage(), parts_.bothUnrated, parts_.buyerRated, marketNow()));
+    }
     const std::vector<OtherShopEnd> ends =
         others != nullptr ? others->collect() : std::vector<OtherShopEnd>{};
+    if (parts_.journal != nullptr)
+        for (const OtherShopEnd& end : ends)
+            parts_.journal->add(kind, end.seller, end.nick, end.outcome);
     collecting_ = false;
     refreshTray();
     guard_->onRunEnded();
@@ -317,6 +377,9 @@ void DesktopWatch::onBatchRunningChanged(bool running) {
         tellWhenBatchEnds_ = closeWhenBatchEnds_ = quitWhenBatchEnds_ = false;
         return;
     }
+    // The guard's batch is part of its turn, which leaves a line of its own.
+    if (!guard_->turnGoing())
+        logShown(RunKind::batch, statusMessage());
     if (tellWhenBatchEnds_) {
         const RatingBatchState& batch = parts_.state.ratingBatch;
         tray_.showMessage(batchEndedNotice(batch.rated, batch.stopped),
@@ -423,6 +486,7 @@ void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
     if (parts_.recorder != nullptr)
         parts_.recorder->lastDayAnnounced(entering);
     notifyLastDay(shownShop(), parts_.shopLabel ? parts_.shopLabel() : std::string(), entering);
+    logShown(RunKind::notice, lastDayNotice(entering).second);
 }
 
 void DesktopWatch::notifyLastDay(int shop, const std::string& label, const std::vector<std::string>& orders) {
@@ -450,6 +514,9 @@ void DesktopWatch::tellOtherShops(const std::vector<OtherShopEnd>& ends) {
                 tellShopLapsed(end.number, end.nick, end.barrier);
         } else if (!end.enteringLastDay.empty()) {
             notifyLastDay(end.number, "店铺“" + end.nick + "”", end.enteringLastDay);
+            if (parts_.journal != nullptr)
+                parts_.journal->add(RunKind::notice, end.seller, end.nick,
+                                    lastDayNotice(end.enteringLastDay).second);
         }
     }
 }

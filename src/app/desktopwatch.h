@@ -13,6 +13,7 @@
 #include "flow/autocollect.h"
 #include "shell/desktopnotifier.h"
 #include "shell/trayicon.h"
+#include "store/orderstore.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@ namespace quelbrin {
 
 class FlowHandlers;
 class ListRecorder;
+class RunJournal;
 class MainWindow;
 class OrderRows;
 class OrderListView;
@@ -66,6 +68,8 @@ public:
         QuietRuns* others = nullptr;
         std::function<int()> shownShop = {};
         std::function<bool(int)> showShop = {};
+        // Where each run, batch, lapse and notice leaves its line; none keeps no log.
+        RunJournal* journal = nullptr;
     };
     explicit DesktopWatch(Parts parts, QObject* parent = nullptr);
     ~DesktopWatch() override;
@@ -77,6 +81,8 @@ public:
     TrayIcon& tray() { return tray_; }
     // 自动获取 in the lists' menu, for desktops without a tray; ticked as the tray's is.
     QAction& autoCollectAction() { return autoCollectAction_; }
+    // 运行记录 in the lists' menu.
+    QAction& runLogAction() { return runLogAction_; }
     const AutoCollectSchedule& schedule() const { return schedule_; }
     // The last-day guard of the shop signed in.
     GuardControl& guard() { return *guard_; }
@@ -84,6 +90,8 @@ public:
     void showWindow(const std::string& order = {});
     // Opens 评价记录 (asks for it: the session, which holds the store, opens it).
     Q_SLOT void showRatingRecord();
+    // Opens 运行记录 (asks for it, as for 评价记录).
+    Q_SLOT void showRunLog();
     // Both lists collected now, one after the other, as the buttons collect them; then every other
     // shop's, out of sight.
     void collectBoth(bool scheduled);
@@ -97,6 +105,7 @@ public:
 
 Q_SIGNALS:
     void ratingRecordRequested();
+    void runLogRequested();
 
 protected:
     // Seller input anywhere in the program, for the schedule's idle time; nothing is taken away.
@@ -107,6 +116,8 @@ private:
     // until the batch is over).
     bool onCloseRequested();
     void onBatchRunningChanged(bool running);
+    // 获取 pressed, after the run it started: its line.
+    void onCollectButtonClicked();
     void setAutoCollect(bool on);
     // The seller ticked or unticked 自动获取, in the tray or in the window: kept, and both show it.
     void chooseAutoCollect(bool on);
@@ -124,6 +135,11 @@ private:
     void notifyLastDay(int shop, const std::string& label, const std::vector<std::string>& orders);
     // A notice clicked: its shop shown, and its order selected.
     void onNoticeClicked(const QString& key);
+    // A line in the log for the shop on screen, ending in what the status bar says now.
+    void logShown(RunKind kind, const std::string& outcome);
+    std::string statusMessage() const;
+    // The shop on screen met a sign-in or check page outside any run: its line, once per lapse.
+    void noteLapseOutsideRuns();
     int shownShop() const { return parts_.shownShop ? parts_.shownShop() : 0; }
     void quit();
     // Both clocks looked at: a sleep (or a clock put forward) brings the planned run forward.
@@ -133,6 +149,7 @@ private:
     Parts parts_;
     TrayIcon tray_;
     QAction autoCollectAction_;
+    QAction runLogAction_;
     DesktopNotifier notifier_;
     AutoCollectSchedule schedule_;
     QTimer due_;
@@ -144,6 +161,7 @@ private:
     std::int64_t asleepSinceInput_ = 0;
     bool quitting_ = false;
     bool collecting_ = false;
+    bool lapseLogged_ = false;
     // A close or 退出 stopped the running batch: what follows once it is over.
     bool tellWhenBatchEnds_ = false;
     bool closeWhenBatchEnds_ = false;

@@ -3,8 +3,10 @@
 
 #include "app/appstate.h"
 #include "app/programsettings.h"
+#include "app/runjournal.h"
 #include "browser/browser.h"
 #include "flow/handlers.h"
+#include "flow/runlog.h"
 #include "orders/orderlistview.h"
 #include "quelbrin/buildconfig.h"
 #include "shell/commentbook.h"
@@ -208,8 +210,12 @@ void GuardControl::lookNow() {
     if (!self)
         return;
     taking_ = false;
-    for (const GuardNotice& notice : timing_.onTurnTaken(turn, nick, guard.hours))
+    const std::vector<GuardNotice> notices = timing_.onTurnTaken(turn, nick, guard.hours);
+    for (const GuardNotice& notice : notices)
         tell(notice);
+    if (const std::string text = guardTurnText(turn, !notices.empty());
+        !text.empty() && parts_.journal != nullptr)
+        parts_.journal->add(RunKind::guard, parts_.state.sellerId, nick, text);
 }
 
 void GuardControl::tell(const GuardNotice& notice) {

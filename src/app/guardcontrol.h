@@ -20,6 +20,7 @@ namespace quelbrin {
 
 class FlowHandlers;
 class MainWindow;
+class RunJournal;
 class TrayIcon;
 struct AppState;
 
@@ -45,6 +46,8 @@ public:
         // The moment as the schedule of collecting sees it.
         std::function<AutoCollectConditions()> conditions;
         std::int64_t idleNeeded = AutoCollectTimings{}.idleNeeded;
+        // Where each turn that did something leaves its line; none keeps no log.
+        RunJournal* journal = nullptr;
     };
     explicit GuardControl(Parts parts, QObject* parent = nullptr);
 
@@ -59,6 +62,8 @@ public:
     // Opens the record of ratings; the program's window until the owner sets it.
     std::function<void()> showRatingRecord;
 
+    // A turn is under way (its batch included).
+    bool turnGoing() const { return taking_; }
     // A collection run is over: a turn if one is due.
     void onRunEnded();
     // A turn now if the guard is on and the moment is right.

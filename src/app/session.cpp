@@ -8,6 +8,7 @@
 #include "app/heaptrimmer.h"
 #include "app/programsettings.h"
 #include "app/quietruns.h"
+#include "app/runjournal.h"
 #include "app/shopdesk.h"
 #include "app/storedrecord.h"
 #include "app/windowplace.h"
@@ -23,6 +24,7 @@
 #include "shell/popuprouter.h"
 #include "shell/popupwindow.h"
 #include "shell/ratingrecordwindow.h"
+#include "shell/runlogwindow.h"
 #include "store/storewriter.h"
 
 #include <QApplication>
@@ -46,9 +48,17 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
                 [this, result] {
                     if (keeper_)
                         keeper_->writeFailed(result);
+                    if (journal_)
+                        journal_->storeFailed(result);
                 },
                 Qt::QueuedConnection);
         });
+
+    journal_ = std::make_unique<RunJournal>(*store_);
+    journal_->added = [this] {
+        if (runLogWindow_ && runLogWindow_->isVisible())
+            runLogWindow_->refresh();
+    };
 
     // A profile on disk per shop, as a browser keeps one: cookies the marketplace asks to keep
     // survive a restart, session cookies end with the program.
@@ -88,10 +98,12 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     watching.others = others_.get();
     watching.shownShop = [this] { return shops_->shops().shown(); };
     watching.showShop = [this](int number) { return shops_->showShop(number); };
+    watching.journal = journal_.get();
     watch_ = std::make_unique<DesktopWatch>(std::move(watching));
     new ExclusionControl(*window_, *keeper_); // the window owns it
     recordSource_ = std::make_unique<StoredRecord>(*store_);
     connect(watch_.get(), &DesktopWatch::ratingRecordRequested, this, &Session::showRatingRecord);
+    connect(watch_.get(), &DesktopWatch::runLogRequested, this, &Session::showRunLog);
     keeper_->setRecordChanged([this] {
         if (recordWindow_ && recordWindow_->isVisible())
             recordWindow_->refresh();
@@ -108,6 +120,7 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
 
 Session::~Session() {
     releaseAtExit();
+    runLogWindow_.reset();
     recordWindow_.reset();
     trimmer_.reset();
     watch_.reset();
@@ -118,6 +131,7 @@ Session::~Session() {
     window_.reset();
     // After the pages of its profiles.
     shops_.reset();
+    journal_.reset();
     // Writes what is still queued before the program ends.
     store_.reset();
 }
@@ -140,6 +154,16 @@ void Session::showRatingRecord() {
     recordWindow_->show();
     recordWindow_->raise();
     recordWindow_->activateWindow();
+}
+
+void Session::showRunLog() {
+    if (!runLogWindow_)
+        runLogWindow_ = std::make_unique<RunLogWindow>(*journal_);
+    else
+        runLogWindow_->refresh();
+    runLogWindow_->show();
+    runLogWindow_->raise();
+    runLogWindow_->activateWindow();
 }
 
 void Session::trimAfterActivity() {

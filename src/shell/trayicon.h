@@ -40,6 +40,7 @@ Q_SIGNALS:
     void showWindowRequested();
     void collectNowRequested();
     void ratingRecordRequested();
+    void runLogRequested();
     void autoCollectToggled(bool on);
     void autostartToggled(bool on);
     void quitRequested();
