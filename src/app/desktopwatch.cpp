@@ -64,8 +64,7 @@ bool isSellerInput(QEvent::Type type) {
 DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), schedule_(randomJitter) {
     const ProgramSettings settings;
-    schedule_.setPeriod(settings.value(QLatin1String(DesktopWatchSettings::periodKey), 180).toLongLong() *
-                        AutoCollectSchedule::minute);
+    schedule_.setPeriod(periodHours() * 60 * AutoCollectSchedule::minute);
     if constexpr (build::simulatorBuild) {
         // Tests shorten the whole rhythm; the seller build keeps an hour at least.
         if (const auto period =
@@ -103,6 +102,7 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     connect(&tray_, &TrayIcon::autoCollectToggled, this, &DesktopWatch::chooseAutoCollect);
     connect(&tray_, &TrayIcon::ratingRecordRequested, this, &DesktopWatch::showRatingRecord);
     connect(&tray_, &TrayIcon::runLogRequested, this, &DesktopWatch::showRunLog);
+    connect(&tray_, &TrayIcon::settingsRequested, this, &DesktopWatch::settingsRequested);
     connect(&parts_.window.statusBar(), &StatusStrip::messageClicked, this, &DesktopWatch::showRunLog);
     connect(&parts_.window.ratingRecordAction(), &QAction::triggered, this, &DesktopWatch::showRatingRecord);
     // Without a tray the window is the only place to switch it; with one, both stay in step.
@@ -111,14 +111,21 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     connect(&autoCollectAction_, &QAction::toggled, this, &DesktopWatch::chooseAutoCollect);
     runLogAction_.setText(QStringLiteral("运行记录"));
     connect(&runLogAction_, &QAction::triggered, this, &DesktopWatch::showRunLog);
+    settingsAction_.setText(QStringLiteral("设置…"));
+    // Ctrl+, wherever the desktop's own key for preferences is another or none.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
+    if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)))
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settingsAction_.setShortcuts(keys);
+    settingsAction_.setShortcutContext(Qt::WindowShortcut);
+    parts_.window.addAction(&settingsAction_);
+    connect(&settingsAction_, &QAction::triggered, this, &DesktopWatch::settingsRequested);
     for (OrderListView* list : {&parts_.window.bothUnratedList(), &parts_.window.buyerRatedList()}) {
         list->addMenuAction(&autoCollectAction_);
         list->addMenuAction(&runLogAction_);
+        list->addMenuAction(&settingsAction_);
     }
-    connect(&tray_, &TrayIcon::autostartToggled, this, [this](bool on) {
-        if (!Autostart::forThisUser().setEnabled(on))
-            tray_.setAutostartChecked(!on);
-    });
+    connect(&tray_, &TrayIcon::autostartToggled, this, &DesktopWatch::chooseAutostart);
     connect(&tray_, &TrayIcon::quitRequested, this, &DesktopWatch::quit);
     connect(&notifier_, &DesktopNotifier::clicked, this, &DesktopWatch::onNoticeClicked);
 
@@ -151,6 +158,7 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
                                                                 guardIdle, parts_.journal});
     // A click on the notice after the guard rated opens the record of what it did.
     guard_->showRatingRecord = [this] { showRatingRecord(); };
+    connect(guard_.get(), &GuardControl::settingsChanged, this, &DesktopWatch::choicesChanged);
 }
 
 DesktopWatch::~DesktopWatch() {
@@ -171,7 +179,7 @@ void DesktopWatch::start(bool minimized) {
     refreshTray();
     const bool inTray = tray_.show();
     // The window stays in the tray only where there is a tray to bring it back from.
-    QApplication::setQuitOnLastWindowClosed(!inTray);
+    QApplication::setQuitOnLastWindowClosed(!(inTray && closeToTray()));
     if (!(minimized && inTray))
         parts_.window.show();
 }
@@ -351,7 +359,7 @@ bool DesktopWatch::onCloseRequested() {
         parts_.flow.onStopRating();
         tellWhenBatchEnds_ = true;
     }
-    if (tray_.isShown()) {
+    if (tray_.isShown() && closeToTray()) {
         // Closing hides to the tray; the first time the seller is told where the program went.
         parts_.window.hide();
         ProgramSettings settings;
@@ -413,6 +421,53 @@ void DesktopWatch::chooseAutoCollect(bool on) {
         autoCollectAction_.setChecked(on);
     }
     setAutoCollect(on);
+    Q_EMIT choicesChanged();
+}
+
+bool DesktopWatch::chooseAutostart(bool on) {
+    const bool done = Autostart::forThisUser().setEnabled(on);
+    tray_.setAutostartChecked(Autostart::forThisUser().isEnabled());
+    Q_EMIT choicesChanged();
+    return done;
+}
+
+int DesktopWatch::periodHours() {
+    // Kept in minutes, as it always was; a period the file gives by hand is taken to the whole hour.
+    const qint64 minutes =
+        ProgramSettings().value(QLatin1String(DesktopWatchSettings::periodKey), 180).toLongLong();
+    return static_cast<int>(std::clamp<qint64>((minutes + 30) / 60, 1, 24));
+}
+
+void DesktopWatch::choosePeriodHours(int hours) {
+    hours = std::clamp(hours, 1, 24);
+    ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::periodKey), hours * 60);
+    schedule_.changePeriod(hours * 60 * AutoCollectSchedule::minute, clock_.elapsed());
+    arm();
+    Q_EMIT choicesChanged();
+}
+
+std::int64_t DesktopWatch::untilNextRun() const {
+    return schedule_.delayFrom(clock_.elapsed());
+}
+
+bool DesktopWatch::closeToTray() {
+    return ProgramSettings().value(QLatin1String(DesktopWatchSettings::closeToTrayKey), true).toBool();
+}
+
+void DesktopWatch::chooseCloseToTray(bool on) {
+    ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::closeToTrayKey), on);
+    // Without it, closing the window ends the program as it does without a tray.
+    QApplication::setQuitOnLastWindowClosed(!(tray_.isShown() && on));
+    Q_EMIT choicesChanged();
+}
+
+bool DesktopWatch::lastDayNoticeOn() {
+    return ProgramSettings().value(QLatin1String(DesktopWatchSettings::lastDayNoticeKey), true).toBool();
+}
+
+void DesktopWatch::chooseLastDayNotice(bool on) {
+    ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::lastDayNoticeKey), on);
+    Q_EMIT choicesChanged();
 }
 
 void DesktopWatch::setAutoCollect(bool on) {
@@ -490,6 +545,9 @@ void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
 }
 
 void DesktopWatch::notifyLastDay(int shop, const std::string& label, const std::vector<std::string>& orders) {
+    // Off, the orders are still kept as told: turning it on again tells only what comes after.
+    if (!lastDayNoticeOn())
+        return;
     auto [title, text] = lastDayNotice(orders);
     // With several shops the notice says whose orders they are.
     if (!label.empty())

@@ -42,6 +42,10 @@ struct DesktopWatchSettings {
     static constexpr const char* autoCollectKey = "autoCollect/enabled";
     static constexpr const char* periodKey = "autoCollect/periodMinutes";
     static constexpr const char* closeNoticeKey = "tray/closeNoticeShown";
+    // On by default, as closing always hid the window where there is a tray.
+    static constexpr const char* closeToTrayKey = "tray/closeToTray";
+    // The notice of orders entering their last day; on by default.
+    static constexpr const char* lastDayNoticeKey = "notices/lastDay";
     // Simulator builds only: whole timings in milliseconds for end-to-end tests.
     static constexpr const char* testPeriodKey = "autoCollect/testPeriodMs";
     static constexpr const char* testIdleKey = "autoCollect/testIdleMs";
@@ -83,6 +87,8 @@ public:
     QAction& autoCollectAction() { return autoCollectAction_; }
     // 运行记录 in the lists' menu.
     QAction& runLogAction() { return runLogAction_; }
+    // 设置… in the lists' menu, with Ctrl+, in the window.
+    QAction& settingsAction() { return settingsAction_; }
     const AutoCollectSchedule& schedule() const { return schedule_; }
     // The last-day guard of the shop signed in.
     GuardControl& guard() { return *guard_; }
@@ -100,12 +106,30 @@ public:
     // The counts in the tray, from the lists at the present moment.
     void refreshTray();
 
+    // The seller's choices, made in the tray, the lists' menu or 设置: each kept, and every place
+    // that shows it told (choicesChanged).
+    void chooseAutoCollect(bool on);
+    // False, with the entry as it was, when the folder refused.
+    bool chooseAutostart(bool on);
+    static int periodHours();
+    // The planned run moves with the period.
+    void choosePeriodHours(int hours);
+    // Milliseconds to the planned run, or -1 when none is planned.
+    std::int64_t untilNextRun() const;
+    static bool closeToTray();
+    void chooseCloseToTray(bool on);
+    static bool lastDayNoticeOn();
+    void chooseLastDayNotice(bool on);
+
     // The tray's notice when a batch the window's close or 退出 stopped is over.
     static QString batchEndedNotice(int rated, bool stopped);
 
 Q_SIGNALS:
     void ratingRecordRequested();
     void runLogRequested();
+    void settingsRequested();
+    // A choice changed, wherever it was made.
+    void choicesChanged();
 
 protected:
     // Seller input anywhere in the program, for the schedule's idle time; nothing is taken away.
@@ -119,8 +143,6 @@ private:
     // 获取 pressed, after the run it started: its line.
     void onCollectButtonClicked();
     void setAutoCollect(bool on);
-    // The seller ticked or unticked 自动获取, in the tray or in the window: kept, and both show it.
-    void chooseAutoCollect(bool on);
     void arm();
     void onDue();
     // The moment as the schedule and the guard judge it.
@@ -150,6 +172,7 @@ private:
     TrayIcon tray_;
     QAction autoCollectAction_;
     QAction runLogAction_;
+    QAction settingsAction_;
     DesktopNotifier notifier_;
     AutoCollectSchedule schedule_;
     QTimer due_;

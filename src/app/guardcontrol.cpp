@@ -152,11 +152,18 @@ void GuardControl::refreshActions() {
 void GuardControl::choose(const GuardSettings& guard) {
     if (parts_.state.sellerId.empty())
         return refreshActions();
+    chooseFor(parts_.state.sellerId, guard);
+}
+
+void GuardControl::chooseFor(const std::string& sellerId, const GuardSettings& guard) {
+    if (sellerId.empty())
+        return;
     ProgramSettings settings;
-    writeGuardSettings(settings, parts_.state.sellerId, guard);
+    writeGuardSettings(settings, sellerId, guard);
     refreshActions();
+    Q_EMIT settingsChanged();
     // Switched on with an order already in its last hours: not a minute later.
-    if (guard.on)
+    if (guard.on && sellerId == parts_.state.sellerId)
         QTimer::singleShot(0, this, &GuardControl::lookNow);
 }
 

@@ -71,6 +71,13 @@ public:
     // The actions as the shop signed in now has them; each page load that brings another does it.
     void refreshActions();
 
+    // The seller's choice for the shop of sellerId, from wherever it was made; the actions
+    // follow when it is the shop signed in.
+    void chooseFor(const std::string& sellerId, const GuardSettings& guard);
+
+Q_SIGNALS:
+    void settingsChanged();
+
 private:
     void choose(const GuardSettings& guard);
     void fillWordsMenu();

@@ -9,6 +9,7 @@
 #include "app/programsettings.h"
 #include "app/quietruns.h"
 #include "app/runjournal.h"
+#include "app/settingsbridge.h"
 #include "app/shopdesk.h"
 #include "app/storedrecord.h"
 #include "app/windowplace.h"
@@ -25,6 +26,7 @@
 #include "shell/popupwindow.h"
 #include "shell/ratingrecordwindow.h"
 #include "shell/runlogwindow.h"
+#include "shell/settingswindow.h"
 #include "store/storewriter.h"
 
 #include <QApplication>
@@ -104,6 +106,13 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     recordSource_ = std::make_unique<StoredRecord>(*store_);
     connect(watch_.get(), &DesktopWatch::ratingRecordRequested, this, &Session::showRatingRecord);
     connect(watch_.get(), &DesktopWatch::runLogRequested, this, &Session::showRunLog);
+    settings_ = std::make_unique<SettingsBridge>(*watch_, *shops_, dataFolder());
+    connect(watch_.get(), &DesktopWatch::settingsRequested, this, &Session::showSettings);
+    // The tray and the menus change what the window shows, as it changes what they show.
+    connect(settings_.get(), &SettingsBridge::changed, this, [this] {
+        if (settingsWindow_)
+            settingsWindow_->reload();
+    });
     keeper_->setRecordChanged([this] {
         if (recordWindow_ && recordWindow_->isVisible())
             recordWindow_->refresh();
@@ -120,6 +129,8 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
 
 Session::~Session() {
     releaseAtExit();
+    settingsWindow_.reset();
+    settings_.reset();
     runLogWindow_.reset();
     recordWindow_.reset();
     trimmer_.reset();
@@ -164,6 +175,16 @@ void Session::showRunLog() {
     runLogWindow_->show();
     runLogWindow_->raise();
     runLogWindow_->activateWindow();
+}
+
+void Session::showSettings() {
+    if (!settingsWindow_)
+        settingsWindow_ = std::make_unique<SettingsWindow>(*settings_);
+    else
+        settingsWindow_->reload();
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
 }
 
 void Session::trimAfterActivity() {

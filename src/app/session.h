@@ -23,6 +23,8 @@ class RatingRecordSource;
 class RatingRecordWindow;
 class RunJournal;
 class RunLogWindow;
+class SettingsBridge;
+class SettingsWindow;
 class OrderKeeper;
 class StoreWriter;
 class MainWindow;
@@ -72,6 +74,9 @@ public:
     void showRunLog();
     RunLogWindow* runLogWindow() const { return runLogWindow_.get(); }
     RunJournal& journal() const { return *journal_; }
+    // Opens 设置, or brings it to the front.
+    void showSettings();
+    SettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
     // Where the store and the browser profile live: the user's application data folder.
     static QString dataFolder();
 
@@ -102,6 +107,8 @@ private:
     std::unique_ptr<RatingRecordWindow> recordWindow_;
     std::unique_ptr<RunJournal> journal_;
     std::unique_ptr<RunLogWindow> runLogWindow_;
+    std::unique_ptr<SettingsBridge> settings_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
 };
 
 // The whole program: command line, engine flags, application object, session, message loop.

@@ -43,6 +43,8 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
     autostart_ = menu_->addAction(QStringLiteral("开机启动"));
     autostart_->setCheckable(true);
     connect(autostart_, &QAction::toggled, this, &TrayIcon::autostartToggled);
+    connect(menu_->addAction(QStringLiteral("设置…")), &QAction::triggered, this,
+            &TrayIcon::settingsRequested);
     menu_->addSeparator();
     connect(menu_->addAction(QStringLiteral("退出")), &QAction::triggered, this, &TrayIcon::quitRequested);
     toolTip_ = QStringLiteral("Quelbrin");

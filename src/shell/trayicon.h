@@ -41,6 +41,7 @@ Q_SIGNALS:
     void collectNowRequested();
     void ratingRecordRequested();
     void runLogRequested();
+    void settingsRequested();
     void autoCollectToggled(bool on);
     void autostartToggled(bool on);
     void quitRequested();
