@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Photographs the program against the simulator for the README, on a display of its own (Xvfb):
-# the sign-in page, the seller's identity picked up, both lists filled, a rating page and the shops'
-# menu with a second shop added, saved as docs/signin.png, docs/identity.png, docs/lists.png,
-# docs/rating.png and docs/shops.png.
+# the sign-in page, the seller's identity picked up, both lists filled, a rating page, the shops'
+# menu with a second shop added, 运行记录 and 设置, saved as docs/signin.png, docs/identity.png,
+# docs/lists.png, docs/rating.png, docs/shops.png, docs/runlog.png and docs/settings.png.
 # QUELBRIN_BUILD_DIR picks the simulator build tree (default build/demo, configured when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -91,6 +91,23 @@ import -window root -crop "620x240+$X+$Y" "$out/shops.png"
 echo "Saved $out/shops.png"
 xdotool key Escape
 
+# 运行记录, from a click on the status bar's text: a line for each of the runs above.
+main=$window
+eval "$(xdotool getwindowgeometry --shell "$main")"
+click_at 300 $((HEIGHT - 10))
+find_window '^运行记录$'
+sleep 1
+shot runlog
+
+# 设置 from Ctrl+, in the window, at the page of both shops' 临期自动好评.
+window=$main
+xdotool windowfocus --sync "$window" key ctrl+comma
+find_window '^设置$'
+xdotool windowfocus --sync "$window" key Down Down Down
+sleep 1
+shot settings
+
+window=$main
 xdotool windowfocus --sync "$window" key Escape
 wait "$program" || true
 program=""

@@ -3,12 +3,14 @@
 
 #include "app/appstate.h"
 #include "app/programsettings.h"
+#include "app/runjournal.h"
 #include "app/singleinstance.h"
 #include "browser/browser.h"
 #include "flow/flowcontext.h"
 #include "flow/handlers.h"
 #include "flow/lastday.h"
 #include "flow/pageflow.h"
+#include "flow/runlog.h"
 #include "flow/summaries.h"
 #include "market/addresses.h"
 #include "market/answers.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDateTime>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -61,8 +64,7 @@ bool isSellerInput(QEvent::Type type) {
 DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), schedule_(randomJitter) {
     const ProgramSettings settings;
-    schedule_.setPeriod(settings.value(QLatin1String(DesktopWatchSettings::periodKey), 180).toLongLong() *
-                        AutoCollectSchedule::minute);
+    schedule_.setPeriod(periodHours() * 60 * AutoCollectSchedule::minute);
     if constexpr (build::simulatorBuild) {
         // Tests shorten the whole rhythm; the seller build keeps an hour at least.
         if (const auto period =
@@ -99,17 +101,31 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     });
     connect(&tray_, &TrayIcon::autoCollectToggled, this, &DesktopWatch::chooseAutoCollect);
     connect(&tray_, &TrayIcon::ratingRecordRequested, this, &DesktopWatch::showRatingRecord);
+    connect(&tray_, &TrayIcon::runLogRequested, this, &DesktopWatch::showRunLog);
+    connect(&tray_, &TrayIcon::settingsRequested, this, &DesktopWatch::settingsRequested);
+    connect(&parts_.window.statusBar(), &StatusStrip::messageClicked, this, &DesktopWatch::showRunLog);
     connect(&parts_.window.ratingRecordAction(), &QAction::triggered, this, &DesktopWatch::showRatingRecord);
     // Without a tray the window is the only place to switch it; with one, both stay in step.
     autoCollectAction_.setText(QStringLiteral("自动获取"));
     autoCollectAction_.setCheckable(true);
     connect(&autoCollectAction_, &QAction::toggled, this, &DesktopWatch::chooseAutoCollect);
-    for (OrderListView* list : {&parts_.window.bothUnratedList(), &parts_.window.buyerRatedList()})
+    runLogAction_.setText(QStringLiteral("运行记录"));
+    connect(&runLogAction_, &QAction::triggered, this, &DesktopWatch::showRunLog);
+    settingsAction_.setText(QStringLiteral("设置…"));
+    // Ctrl+, wherever the desktop's own key for preferences is another or none.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
+    if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)))
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settingsAction_.setShortcuts(keys);
+    settingsAction_.setShortcutContext(Qt::WindowShortcut);
+    parts_.window.addAction(&settingsAction_);
+    connect(&settingsAction_, &QAction::triggered, this, &DesktopWatch::settingsRequested);
+    for (OrderListView* list : {&parts_.window.bothUnratedList(), &parts_.window.buyerRatedList()}) {
         list->addMenuAction(&autoCollectAction_);
-    connect(&tray_, &TrayIcon::autostartToggled, this, [this](bool on) {
-        if (!Autostart::forThisUser().setEnabled(on))
-            tray_.setAutostartChecked(!on);
-    });
+        list->addMenuAction(&runLogAction_);
+        list->addMenuAction(&settingsAction_);
+    }
+    connect(&tray_, &TrayIcon::autostartToggled, this, &DesktopWatch::chooseAutostart);
     connect(&tray_, &TrayIcon::quitRequested, this, &DesktopWatch::quit);
     connect(&notifier_, &DesktopNotifier::clicked, this, &DesktopWatch::onNoticeClicked);
 
@@ -122,10 +138,14 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
             schedule_.onSignedIn(clock_.elapsed());
             arm();
         }
+        noteLapseOutsideRuns();
         refreshTray();
     });
     connect(&parts_.window.rateOrdersButton(), &RateOrdersButton::runningChanged, this,
             &DesktopWatch::onBatchRunningChanged);
+    // Connected after the flow's, so the run the button started is over when this is called.
+    for (QPushButton* button : {&parts_.window.bothUnratedButton(), &parts_.window.buyerRatedButton()})
+        connect(button, &QPushButton::clicked, this, &DesktopWatch::onCollectButtonClicked);
     parts_.window.setCloseHandler([this] { return onCloseRequested(); });
     qApp->installEventFilter(this);
 
@@ -133,10 +153,12 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
     if constexpr (build::simulatorBuild)
         guardIdle =
             settings.value(QLatin1String(DesktopWatchSettings::testIdleKey), qint64{guardIdle}).toLongLong();
-    guard_ = std::make_unique<GuardControl>(GuardControl::Parts{
-        parts_.window, parts_.flow, parts_.state, tray_, [this] { return conditionsNow(); }, guardIdle});
+    guard_ = std::make_unique<GuardControl>(GuardControl::Parts{parts_.window, parts_.flow, parts_.state,
+                                                                tray_, [this] { return conditionsNow(); },
+                                                                guardIdle, parts_.journal});
     // A click on the notice after the guard rated opens the record of what it did.
     guard_->showRatingRecord = [this] { showRatingRecord(); };
+    connect(guard_.get(), &GuardControl::settingsChanged, this, &DesktopWatch::choicesChanged);
 }
 
 DesktopWatch::~DesktopWatch() {
@@ -157,7 +179,7 @@ void DesktopWatch::start(bool minimized) {
     refreshTray();
     const bool inTray = tray_.show();
     // The window stays in the tray only where there is a tray to bring it back from.
-    QApplication::setQuitOnLastWindowClosed(!inTray);
+    QApplication::setQuitOnLastWindowClosed(!(inTray && closeToTray()));
     if (!(minimized && inTray))
         parts_.window.show();
 }
@@ -181,6 +203,43 @@ void DesktopWatch::showWindow(const std::string& order) {
 
 void DesktopWatch::showRatingRecord() {
     Q_EMIT ratingRecordRequested();
+}
+
+void DesktopWatch::showRunLog() {
+    Q_EMIT runLogRequested();
+}
+
+std::string DesktopWatch::statusMessage() const {
+    return parts_.window.statusBar().partText(messagePart).toStdString();
+}
+
+void DesktopWatch::logShown(RunKind kind, const std::string& outcome) {
+    if (parts_.journal != nullptr)
+        parts_.journal->add(kind, parts_.state.sellerId, parts_.state.sellerNick, outcome);
+}
+
+void DesktopWatch::noteLapseOutsideRuns() {
+    const AppState& state = parts_.state;
+    if (!state.signInLapsed) {
+        lapseLogged_ = false;
+        return;
+    }
+    // A run or a batch says it in its own line.
+    if (lapseLogged_ || collecting_ || state.collectionRunning || state.ratingBatch.running ||
+        state.sellerId.empty())
+        return;
+    lapseLogged_ = true;
+    logShown(RunKind::lapse, statusMessage());
+}
+
+void DesktopWatch::onCollectButtonClicked() {
+    const AppState& state = parts_.state;
+    // Pressed while something else went: the flow refused it.
+    if (collecting_ || state.collectionRunning || state.ratingBatch.running || state.pickingUpIdentity)
+        return;
+    lapseLogged_ = state.signInLapsed;
+    logShown(RunKind::button,
+             runOutcomeText(statusMessage(), parts_.bothUnrated, parts_.buyerRated, marketNow()));
 }
 
 void DesktopWatch::collectBoth(bool scheduled) {
@@ -207,8 +266,17 @@ void DesktopWatch::collectBoth(bool scheduled) {
         barrier = state.lastRunBarrier;
         refreshTray();
     }
+    const RunKind kind = scheduled ? RunKind::scheduled : RunKind::now;
+    if (shown) {
+        // A lapse met in the run is its line's; it is not told again as one of its own.
+        lapseLogged_ = state.signInLapsed;
+        logShown(kind, runOutcomeText(statusMessage(), parts_.bothUnrated, parts_.buyerRated, marketNow()));
+    }
     const std::vector<OtherShopEnd> ends =
         others != nullptr ? others->collect() : std::vector<OtherShopEnd>{};
+    if (parts_.journal != nullptr)
+        for (const OtherShopEnd& end : ends)
+            parts_.journal->add(kind, end.seller, end.nick, end.outcome);
     collecting_ = false;
     refreshTray();
     guard_->onRunEnded();
@@ -291,7 +359,7 @@ bool DesktopWatch::onCloseRequested() {
         parts_.flow.onStopRating();
         tellWhenBatchEnds_ = true;
     }
-    if (tray_.isShown()) {
+    if (tray_.isShown() && closeToTray()) {
         // Closing hides to the tray; the first time the seller is told where the program went.
         parts_.window.hide();
         ProgramSettings settings;
@@ -317,6 +385,9 @@ void DesktopWatch::onBatchRunningChanged(bool running) {
         tellWhenBatchEnds_ = closeWhenBatchEnds_ = quitWhenBatchEnds_ = false;
         return;
     }
+    // The guard's batch is part of its turn, which leaves a line of its own.
+    if (!guard_->turnGoing())
+        logShown(RunKind::batch, statusMessage());
     if (tellWhenBatchEnds_) {
         const RatingBatchState& batch = parts_.state.ratingBatch;
         tray_.showMessage(batchEndedNotice(batch.rated, batch.stopped),
@@ -350,6 +421,53 @@ void DesktopWatch::chooseAutoCollect(bool on) {
         autoCollectAction_.setChecked(on);
     }
     setAutoCollect(on);
+    Q_EMIT choicesChanged();
+}
+
+bool DesktopWatch::chooseAutostart(bool on) {
+    const bool done = Autostart::forThisUser().setEnabled(on);
+    tray_.setAutostartChecked(Autostart::forThisUser().isEnabled());
+    Q_EMIT choicesChanged();
+    return done;
+}
+
+int DesktopWatch::periodHours() {
+    // Kept in minutes, as it always was; a period the file gives by hand is taken to the whole hour.
+    const qint64 minutes =
+        ProgramSettings().value(QLatin1String(DesktopWatchSettings::periodKey), 180).toLongLong();
+    return static_cast<int>(std::clamp<qint64>((minutes + 30) / 60, 1, 24));
+}
+
+void DesktopWatch::choosePeriodHours(int hours) {
+    hours = std::clamp(hours, 1, 24);
+    ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::periodKey), hours * 60);
+    schedule_.changePeriod(hours * 60 * AutoCollectSchedule::minute, clock_.elapsed());
+    arm();
+    Q_EMIT choicesChanged();
+}
+
+std::int64_t DesktopWatch::untilNextRun() const {
+    return schedule_.delayFrom(clock_.elapsed());
+}
+
+bool DesktopWatch::closeToTray() {
+    return ProgramSettings().value(QLatin1String(DesktopWatchSettings::closeToTrayKey), true).toBool();
+}
+
+void DesktopWatch::chooseCloseToTray(bool on) {
+    ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::closeToTrayKey), on);
+    // Without it, closing the window ends the program as it does without a tray.
+    QApplication::setQuitOnLastWindowClosed(!(tray_.isShown() && on));
+    Q_EMIT choicesChanged();
+}
+
+bool DesktopWatch::lastDayNoticeOn() {
+    return ProgramSettings().value(QLatin1String(DesktopWatchSettings::lastDayNoticeKey), true).toBool();
+}
+
+void DesktopWatch::chooseLastDayNotice(bool on) {
+    ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::lastDayNoticeKey), on);
+    Q_EMIT choicesChanged();
 }
 
 void DesktopWatch::setAutoCollect(bool on) {
@@ -423,9 +541,13 @@ void DesktopWatch::tellLastDay(const std::map<std::string, bool>& before) {
     if (parts_.recorder != nullptr)
         parts_.recorder->lastDayAnnounced(entering);
     notifyLastDay(shownShop(), parts_.shopLabel ? parts_.shopLabel() : std::string(), entering);
+    logShown(RunKind::notice, lastDayNotice(entering).second);
 }
 
 void DesktopWatch::notifyLastDay(int shop, const std::string& label, const std::vector<std::string>& orders) {
+    // Off, the orders are still kept as told: turning it on again tells only what comes after.
+    if (!lastDayNoticeOn())
+        return;
     auto [title, text] = lastDayNotice(orders);
     // With several shops the notice says whose orders they are.
     if (!label.empty())
@@ -450,6 +572,9 @@ void DesktopWatch::tellOtherShops(const std::vector<OtherShopEnd>& ends) {
                 tellShopLapsed(end.number, end.nick, end.barrier);
         } else if (!end.enteringLastDay.empty()) {
             notifyLastDay(end.number, "店铺“" + end.nick + "”", end.enteringLastDay);
+            if (parts_.journal != nullptr)
+                parts_.journal->add(RunKind::notice, end.seller, end.nick,
+                                    lastDayNotice(end.enteringLastDay).second);
         }
     }
 }

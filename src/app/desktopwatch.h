@@ -13,6 +13,7 @@
 #include "flow/autocollect.h"
 #include "shell/desktopnotifier.h"
 #include "shell/trayicon.h"
+#include "store/orderstore.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@ namespace quelbrin {
 
 class FlowHandlers;
 class ListRecorder;
+class RunJournal;
 class MainWindow;
 class OrderRows;
 class OrderListView;
@@ -40,6 +42,10 @@ struct DesktopWatchSettings {
     static constexpr const char* autoCollectKey = "autoCollect/enabled";
     static constexpr const char* periodKey = "autoCollect/periodMinutes";
     static constexpr const char* closeNoticeKey = "tray/closeNoticeShown";
+    // On by default, as closing always hid the window where there is a tray.
+    static constexpr const char* closeToTrayKey = "tray/closeToTray";
+    // The notice of orders entering their last day; on by default.
+    static constexpr const char* lastDayNoticeKey = "notices/lastDay";
     // Simulator builds only: whole timings in milliseconds for end-to-end tests.
     static constexpr const char* testPeriodKey = "autoCollect/testPeriodMs";
     static constexpr const char* testIdleKey = "autoCollect/testIdleMs";
@@ -66,6 +72,8 @@ public:
         QuietRuns* others = nullptr;
         std::function<int()> shownShop = {};
         std::function<bool(int)> showShop = {};
+        // Where each run, batch, lapse and notice leaves its line; none keeps no log.
+        RunJournal* journal = nullptr;
     };
     explicit DesktopWatch(Parts parts, QObject* parent = nullptr);
     ~DesktopWatch() override;
@@ -77,6 +85,10 @@ public:
     TrayIcon& tray() { return tray_; }
     // 自动获取 in the lists' menu, for desktops without a tray; ticked as the tray's is.
     QAction& autoCollectAction() { return autoCollectAction_; }
+    // 运行记录 in the lists' menu.
+    QAction& runLogAction() { return runLogAction_; }
+    // 设置… in the lists' menu, with Ctrl+, in the window.
+    QAction& settingsAction() { return settingsAction_; }
     const AutoCollectSchedule& schedule() const { return schedule_; }
     // The last-day guard of the shop signed in.
     GuardControl& guard() { return *guard_; }
@@ -84,6 +96,8 @@ public:
     void showWindow(const std::string& order = {});
     // Opens 评价记录 (asks for it: the session, which holds the store, opens it).
     Q_SLOT void showRatingRecord();
+    // Opens 运行记录 (asks for it, as for 评价记录).
+    Q_SLOT void showRunLog();
     // Both lists collected now, one after the other, as the buttons collect them; then every other
     // shop's, out of sight.
     void collectBoth(bool scheduled);
@@ -92,11 +106,30 @@ public:
     // The counts in the tray, from the lists at the present moment.
     void refreshTray();
 
+    // The seller's choices, made in the tray, the lists' menu or 设置: each kept, and every place
+    // that shows it told (choicesChanged).
+    void chooseAutoCollect(bool on);
+    // False, with the entry as it was, when the folder refused.
+    bool chooseAutostart(bool on);
+    static int periodHours();
+    // The planned run moves with the period.
+    void choosePeriodHours(int hours);
+    // Milliseconds to the planned run, or -1 when none is planned.
+    std::int64_t untilNextRun() const;
+    static bool closeToTray();
+    void chooseCloseToTray(bool on);
+    static bool lastDayNoticeOn();
+    void chooseLastDayNotice(bool on);
+
     // The tray's notice when a batch the window's close or 退出 stopped is over.
     static QString batchEndedNotice(int rated, bool stopped);
 
 Q_SIGNALS:
     void ratingRecordRequested();
+    void runLogRequested();
+    void settingsRequested();
+    // A choice changed, wherever it was made.
+    void choicesChanged();
 
 protected:
     // Seller input anywhere in the program, for the schedule's idle time; nothing is taken away.
@@ -107,9 +140,9 @@ private:
     // until the batch is over).
     bool onCloseRequested();
     void onBatchRunningChanged(bool running);
+    // 获取 pressed, after the run it started: its line.
+    void onCollectButtonClicked();
     void setAutoCollect(bool on);
-    // The seller ticked or unticked 自动获取, in the tray or in the window: kept, and both show it.
-    void chooseAutoCollect(bool on);
     void arm();
     void onDue();
     // The moment as the schedule and the guard judge it.
@@ -124,6 +157,11 @@ private:
     void notifyLastDay(int shop, const std::string& label, const std::vector<std::string>& orders);
     // A notice clicked: its shop shown, and its order selected.
     void onNoticeClicked(const QString& key);
+    // A line in the log for the shop on screen, ending in what the status bar says now.
+    void logShown(RunKind kind, const std::string& outcome);
+    std::string statusMessage() const;
+    // The shop on screen met a sign-in or check page outside any run: its line, once per lapse.
+    void noteLapseOutsideRuns();
     int shownShop() const { return parts_.shownShop ? parts_.shownShop() : 0; }
     void quit();
     // Both clocks looked at: a sleep (or a clock put forward) brings the planned run forward.
@@ -133,6 +171,8 @@ private:
     Parts parts_;
     TrayIcon tray_;
     QAction autoCollectAction_;
+    QAction runLogAction_;
+    QAction settingsAction_;
     DesktopNotifier notifier_;
     AutoCollectSchedule schedule_;
     QTimer due_;
@@ -144,6 +184,7 @@ private:
     std::int64_t asleepSinceInput_ = 0;
     bool quitting_ = false;
     bool collecting_ = false;
+    bool lapseLogged_ = false;
     // A close or 退出 stopped the running batch: what follows once it is over.
     bool tellWhenBatchEnds_ = false;
     bool closeWhenBatchEnds_ = false;

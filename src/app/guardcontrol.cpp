@@ -3,8 +3,10 @@
 
 #include "app/appstate.h"
 #include "app/programsettings.h"
+#include "app/runjournal.h"
 #include "browser/browser.h"
 #include "flow/handlers.h"
+#include "flow/runlog.h"
 #include "orders/orderlistview.h"
 #include "quelbrin/buildconfig.h"
 #include "shell/commentbook.h"
@@ -150,11 +152,18 @@ void GuardControl::refreshActions() {
 void GuardControl::choose(const GuardSettings& guard) {
     if (parts_.state.sellerId.empty())
         return refreshActions();
+    chooseFor(parts_.state.sellerId, guard);
+}
+
+void GuardControl::chooseFor(const std::string& sellerId, const GuardSettings& guard) {
+    if (sellerId.empty())
+        return;
     ProgramSettings settings;
-    writeGuardSettings(settings, parts_.state.sellerId, guard);
+    writeGuardSettings(settings, sellerId, guard);
     refreshActions();
+    Q_EMIT settingsChanged();
     // Switched on with an order already in its last hours: not a minute later.
-    if (guard.on)
+    if (guard.on && sellerId == parts_.state.sellerId)
         QTimer::singleShot(0, this, &GuardControl::lookNow);
 }
 
@@ -213,8 +222,12 @@ void GuardControl::lookNow() {
     if (!self)
         return;
     taking_ = false;
-    for (const GuardNotice& notice : timing_.onTurnTaken(turn, nick, guard.hours))
+    const std::vector<GuardNotice> notices = timing_.onTurnTaken(turn, nick, guard.hours);
+    for (const GuardNotice& notice : notices)
         tell(notice);
+    if (const std::string text = guardTurnText(turn, !notices.empty());
+        !text.empty() && parts_.journal != nullptr)
+        parts_.journal->add(RunKind::guard, parts_.state.sellerId, nick, text);
 }
 
 void GuardControl::tell(const GuardNotice& notice) {

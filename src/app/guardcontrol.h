@@ -20,6 +20,7 @@ namespace quelbrin {
 
 class FlowHandlers;
 class MainWindow;
+class RunJournal;
 class TrayIcon;
 struct AppState;
 
@@ -45,6 +46,8 @@ public:
         // The moment as the schedule of collecting sees it.
         std::function<AutoCollectConditions()> conditions;
         std::int64_t idleNeeded = AutoCollectTimings{}.idleNeeded;
+        // Where each turn that did something leaves its line; none keeps no log.
+        RunJournal* journal = nullptr;
     };
     explicit GuardControl(Parts parts, QObject* parent = nullptr);
 
@@ -59,12 +62,21 @@ public:
     // Opens the record of ratings; the program's window until the owner sets it.
     std::function<void()> showRatingRecord;
 
+    // A turn is under way (its batch included).
+    bool turnGoing() const { return taking_; }
     // A collection run is over: a turn if one is due.
     void onRunEnded();
     // A turn now if the guard is on and the moment is right.
     void lookNow();
     // The actions as the shop signed in now has them; each page load that brings another does it.
     void refreshActions();
+
+    // The seller's choice for the shop of sellerId, from wherever it was made; the actions
+    // follow when it is the shop signed in.
+    void chooseFor(const std::string& sellerId, const GuardSettings& guard);
+
+Q_SIGNALS:
+    void settingsChanged();
 
 private:
     void choose(const GuardSettings& guard);

@@ -8,6 +8,7 @@
 #include "flow/lastday.h"
 #include "flow/orderkeeper.h"
 #include "flow/pageflow.h"
+#include "flow/runlog.h"
 #include "market/addresses.h"
 #include "orders/ordertable.h"
 #include "shops/shoplist.h"
@@ -27,8 +28,10 @@ public:
     RelayedControls(ControlsPort& shown, std::string label) : shown_(shown), label_(std::move(label)) {}
 
     void setStatusText(int part, const std::string& text) override {
-        if (relaying && part == messagePart)
+        if (relaying && part == messagePart) {
             shown_.setStatusText(part, label_ + "：" + text);
+            said = text;
+        }
     }
     void showProgress(int done, int total) override {
         if (relaying)
@@ -47,6 +50,8 @@ public:
     void announce(const std::string&, const std::string&) override {}
 
     bool relaying = false;
+    // The last message relayed.
+    std::string said;
 
 private:
     ControlsPort& shown_;
@@ -120,6 +125,7 @@ OtherShopEnd QuietRuns::collectShop(int number) {
     const Shop shop = *desk_.shops().find(number);
     OtherShopEnd end;
     end.number = number;
+    end.seller = shop.sellerId;
     end.nick = shop.nick;
 
     RelayedControls controls(controls_, "店铺“" + shop.nick + "”");
@@ -146,11 +152,13 @@ OtherShopEnd QuietRuns::collectShop(int number) {
     if (end.barrier != Barrier::none) {
         // Said of the shop, which the seller has to show to sign in again.
         controls_.setStatusText(messagePart, shopBarrierText(shop.nick, end.barrier));
+        end.outcome = shopBarrierText(shop.nick, end.barrier);
         end.whole = false;
         end.lapseNew = noteLapsed(shop.sellerId);
         return end;
     }
     const DateTime now = marketNow();
+    end.outcome = runOutcomeText(controls.said, bothUnrated, buyerRated, now);
     end.enteringLastDay = ordersEnteringLastDay(state, before, bothUnrated, now, NewOrders::unseen);
     const std::vector<std::string> buyer =
         ordersEnteringLastDay(state, before, buyerRated, now, NewOrders::unseen);

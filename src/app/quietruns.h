@@ -25,6 +25,7 @@ class StoreWriter;
 // How one shop's collection ended.
 struct OtherShopEnd {
     int number = 0;
+    std::string seller;
     std::string nick;
     // The sign-in or check page that stopped it; none when it was not stopped.
     Barrier barrier = Barrier::none;
@@ -34,6 +35,8 @@ struct OtherShopEnd {
     bool lapseNew = false;
     // Orders that entered their last day, already kept as told.
     std::vector<std::string> enteringLastDay;
+    // How it ended, as the status bar said it, with the counts of both lists after it.
+    std::string outcome;
 };
 
 // What the seller is told of a shop stopped at a sign-in or check page: 店铺“nick”登录已失效，请重新登录.

@@ -8,6 +8,8 @@
 #include "app/heaptrimmer.h"
 #include "app/programsettings.h"
 #include "app/quietruns.h"
+#include "app/runjournal.h"
+#include "app/settingsbridge.h"
 #include "app/shopdesk.h"
 #include "app/storedrecord.h"
 #include "app/windowplace.h"
@@ -23,6 +25,8 @@
 #include "shell/popuprouter.h"
 #include "shell/popupwindow.h"
 #include "shell/ratingrecordwindow.h"
+#include "shell/runlogwindow.h"
+#include "shell/settingswindow.h"
 #include "store/storewriter.h"
 
 #include <QApplication>
@@ -46,9 +50,17 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
                 [this, result] {
                     if (keeper_)
                         keeper_->writeFailed(result);
+                    if (journal_)
+                        journal_->storeFailed(result);
                 },
                 Qt::QueuedConnection);
         });
+
+    journal_ = std::make_unique<RunJournal>(*store_);
+    journal_->added = [this] {
+        if (runLogWindow_ && runLogWindow_->isVisible())
+            runLogWindow_->refresh();
+    };
 
     // A profile on disk per shop, as a browser keeps one: cookies the marketplace asks to keep
     // survive a restart, session cookies end with the program.
@@ -88,10 +100,19 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     watching.others = others_.get();
     watching.shownShop = [this] { return shops_->shops().shown(); };
     watching.showShop = [this](int number) { return shops_->showShop(number); };
+    watching.journal = journal_.get();
     watch_ = std::make_unique<DesktopWatch>(std::move(watching));
     new ExclusionControl(*window_, *keeper_); // the window owns it
     recordSource_ = std::make_unique<StoredRecord>(*store_);
     connect(watch_.get(), &DesktopWatch::ratingRecordRequested, this, &Session::showRatingRecord);
+    connect(watch_.get(), &DesktopWatch::runLogRequested, this, &Session::showRunLog);
+    settings_ = std::make_unique<SettingsBridge>(*watch_, *shops_, dataFolder());
+    connect(watch_.get(), &DesktopWatch::settingsRequested, this, &Session::showSettings);
+    // The tray and the menus change what the window shows, as it changes what they show.
+    connect(settings_.get(), &SettingsBridge::changed, this, [this] {
+        if (settingsWindow_)
+            settingsWindow_->reload();
+    });
     keeper_->setRecordChanged([this] {
         if (recordWindow_ && recordWindow_->isVisible())
             recordWindow_->refresh();
@@ -108,6 +129,9 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
 
 Session::~Session() {
     releaseAtExit();
+    settingsWindow_.reset();
+    settings_.reset();
+    runLogWindow_.reset();
     recordWindow_.reset();
     trimmer_.reset();
     watch_.reset();
@@ -118,6 +142,7 @@ Session::~Session() {
     window_.reset();
     // After the pages of its profiles.
     shops_.reset();
+    journal_.reset();
     // Writes what is still queued before the program ends.
     store_.reset();
 }
@@ -140,6 +165,26 @@ void Session::showRatingRecord() {
     recordWindow_->show();
     recordWindow_->raise();
     recordWindow_->activateWindow();
+}
+
+void Session::showRunLog() {
+    if (!runLogWindow_)
+        runLogWindow_ = std::make_unique<RunLogWindow>(*journal_);
+    else
+        runLogWindow_->refresh();
+    runLogWindow_->show();
+    runLogWindow_->raise();
+    runLogWindow_->activateWindow();
+}
+
+void Session::showSettings() {
+    if (!settingsWindow_)
+        settingsWindow_ = std::make_unique<SettingsWindow>(*settings_);
+    else
+        settingsWindow_->reload();
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
 }
 
 void Session::trimAfterActivity() {

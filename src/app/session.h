@@ -21,6 +21,10 @@ class HeapTrimmer;
 class ListRecorder;
 class RatingRecordSource;
 class RatingRecordWindow;
+class RunJournal;
+class RunLogWindow;
+class SettingsBridge;
+class SettingsWindow;
 class OrderKeeper;
 class StoreWriter;
 class MainWindow;
@@ -66,6 +70,13 @@ public:
     void showRatingRecord();
     // Null until it was first opened.
     RatingRecordWindow* ratingRecordWindow() const { return recordWindow_.get(); }
+    // Opens 运行记录, or brings it to the front with the log read anew.
+    void showRunLog();
+    RunLogWindow* runLogWindow() const { return runLogWindow_.get(); }
+    RunJournal& journal() const { return *journal_; }
+    // Opens 设置, or brings it to the front.
+    void showSettings();
+    SettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
     // Where the store and the browser profile live: the user's application data folder.
     static QString dataFolder();
 
@@ -94,6 +105,10 @@ private:
     std::unique_ptr<HeapTrimmer> trimmer_;
     std::unique_ptr<RatingRecordSource> recordSource_;
     std::unique_ptr<RatingRecordWindow> recordWindow_;
+    std::unique_ptr<RunJournal> journal_;
+    std::unique_ptr<RunLogWindow> runLogWindow_;
+    std::unique_ptr<SettingsBridge> settings_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
 };
 
 // The whole program: command line, engine flags, application object, session, message loop.

@@ -16,6 +16,13 @@ void AutoCollectSchedule::setPeriod(std::int64_t ms) {
     timings_.period = std::max(ms, timings_.minimumPeriod);
 }
 
+void AutoCollectSchedule::changePeriod(std::int64_t ms, std::int64_t now) {
+    const std::int64_t old = timings_.period;
+    setPeriod(ms);
+    if (due_ >= 0)
+        due_ = std::max(now, due_ - old + timings_.period);
+}
+
 void AutoCollectSchedule::setEnabled(bool enabled, std::int64_t now) {
     if (enabled == enabled_)
         return;

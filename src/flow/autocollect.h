@@ -47,6 +47,9 @@ public:
 
     // Periods under the minimum (an hour) are raised to it.
     void setPeriod(std::int64_t ms);
+    // The seller chose another period: a run planned moves with it, as if planned with it, and
+    // never into the past.
+    void changePeriod(std::int64_t ms, std::int64_t now);
     std::int64_t period() const { return timings_.period; }
 
     // Turning it on plans the first run one period (with its spread) after now.

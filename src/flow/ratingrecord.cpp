@@ -2,6 +2,7 @@
 #include "flow/ratingrecord.h"
 
 #include "flow/summaries.h"
+#include "flow/tabletext.h"
 #include "orders/csvtext.h"
 
 #include <algorithm>
@@ -26,16 +27,6 @@ std::string refusalReason(std::string reason) {
             }
     }
     return reason;
-}
-
-void appendLine(std::string& out, const RecordCells& cells) {
-    for (int c = 0; c < recordColumnCount; ++c) {
-        std::string cell = cells[static_cast<std::size_t>(c)];
-        std::replace_if(
-            cell.begin(), cell.end(), [](char ch) { return ch == '\t' || ch == '\r' || ch == '\n'; }, ' ');
-        out += (c > 0 ? "\t" : "") + cell;
-    }
-    out += '\n';
 }
 
 } // namespace
@@ -115,22 +106,26 @@ std::vector<RecordedRating> filterRecord(const std::vector<RecordedRating>& reco
     return out;
 }
 
-std::string recordAsTabSeparatedText(const std::vector<RecordedRating>& ratings) {
-    std::string out;
-    appendLine(out, recordTitles());
-    for (const RecordedRating& rating : ratings)
-        appendLine(out, recordCells(rating));
-    return out;
-}
+namespace {
 
-std::string recordAsCsv(const std::vector<RecordedRating>& ratings) {
+std::vector<std::vector<std::string>> recordRows(const std::vector<RecordedRating>& ratings) {
     std::vector<std::vector<std::string>> rows;
     rows.emplace_back(recordTitles().begin(), recordTitles().end());
     for (const RecordedRating& rating : ratings) {
         const RecordCells cells = recordCells(rating);
         rows.emplace_back(cells.begin(), cells.end());
     }
-    return csvText(rows);
+    return rows;
+}
+
+} // namespace
+
+std::string recordAsTabSeparatedText(const std::vector<RecordedRating>& ratings) {
+    return tabSeparatedText(recordRows(ratings));
+}
+
+std::string recordAsCsv(const std::vector<RecordedRating>& ratings) {
+    return csvText(recordRows(ratings));
 }
 
 } // namespace quelbrin

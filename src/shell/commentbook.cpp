@@ -49,6 +49,15 @@ bool CommentBook::remove(int index) {
     return true;
 }
 
+bool CommentBook::move(int from, int to) {
+    QStringList all = comments();
+    if (from < 0 || from >= all.size() || to < 0 || to >= all.size() || from == to)
+        return false;
+    all.move(from, to);
+    store(all);
+    return true;
+}
+
 void CommentBook::store(const QStringList& comments) {
     settings_.setValue(key, comments);
     settings_.sync();

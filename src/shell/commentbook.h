@@ -20,6 +20,8 @@ public:
     bool add(const QString& comment);
     bool replace(int index, const QString& comment);
     bool remove(int index);
+    // The comment at from goes to position to, the others keeping their order.
+    bool move(int from, int to);
 
 private:
     void store(const QStringList& comments);

@@ -1,23 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ratingrecordwindow.h"
 
-#include <QApplication>
+#include "shell/recordtable.h"
+
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <map>
@@ -74,28 +66,15 @@ RatingRecordWindow::RatingRecordWindow(RatingRecordSource& source, QWidget* pare
     filters->addWidget(count_);
     filters->addWidget(export_);
 
-    table_ = new QTreeWidget(this);
-    table_->setColumnCount(recordColumnCount);
-    QStringList titles;
-    for (const std::string& title : recordTitles())
-        titles << qs(title);
-    table_->setHeaderLabels(titles);
-    table_->setRootIsDecorated(false);
-    table_->setUniformRowHeights(true);
-    table_->setAllColumnsShowFocus(true);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->header()->setStretchLastSection(true);
-    for (int c = 0; c < recordColumnCount; ++c)
-        table_->setColumnWidth(c, columnWidths[static_cast<std::size_t>(c)]);
+    table_ = makeRecordTable(this, {recordTitles().begin(), recordTitles().end()},
+                             {columnWidths.begin(), columnWidths.end()});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(table_, 1);
     resize(1100, 520);
 
-    // The list's own copy: the key works where the lines are, as in the order lists.
-    table_->installEventFilter(this);
+    new CopyKeyFilter(*table_, [this] { copySelectedRows(); });
     for (QComboBox* box : {shop_, way_})
         connect(box, &QComboBox::currentIndexChanged, this, &RatingRecordWindow::applyFilter);
     connect(byDate_, &QCheckBox::toggled, this, [this](bool on) {
@@ -109,15 +88,6 @@ RatingRecordWindow::RatingRecordWindow(RatingRecordSource& source, QWidget* pare
     refresh();
 }
 
-bool RatingRecordWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        copySelectedRows();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void RatingRecordWindow::refresh() {
     all_ = source_.ratings();
     fillShops();
@@ -125,17 +95,11 @@ void RatingRecordWindow::refresh() {
 }
 
 void RatingRecordWindow::fillShops() {
-    // Every shop the record names, under its latest nick; the choice stays if the shop is still there.
-    const QString chosen = shop_->currentData().toString();
+    // Every shop the record names, under its latest nick.
     std::map<std::string, std::string> shops;
     for (auto it = all_.rbegin(); it != all_.rend(); ++it)
         shops[it->seller] = shopText(*it);
-    const QSignalBlocker quiet(shop_);
-    shop_->clear();
-    shop_->addItem(QStringLiteral("全部店铺"), QString());
-    for (const auto& [seller, name] : shops)
-        shop_->addItem(qs(name), qs(seller));
-    shop_->setCurrentIndex(std::max(0, shop_->findData(chosen)));
+    fillShopChoices(*shop_, shops);
 }
 
 RecordFilter RatingRecordWindow::filter() const {
@@ -155,60 +119,30 @@ RecordFilter RatingRecordWindow::filter() const {
 
 void RatingRecordWindow::applyFilter() {
     shown_ = filterRecord(all_, filter());
-    table_->clear();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(shown_.size()));
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(shown_.size());
     for (const RecordedRating& rating : shown_) {
         const RecordCells cells = recordCells(rating);
-        QStringList texts;
-        for (const std::string& cell : cells)
-            texts << qs(cell);
-        auto* item = new QTreeWidgetItem(texts);
-        // Long words and reasons are cut by the column; the tip shows them whole.
-        for (int c = 0; c < recordColumnCount; ++c)
-            item->setToolTip(c, texts[c]);
-        items.append(item);
+        rows.emplace_back(cells.begin(), cells.end());
     }
-    table_->addTopLevelItems(items);
+    fillRecordTable(*table_, rows);
     count_->setText(QStringLiteral("共%1条").arg(shown_.size()));
     export_->setEnabled(!shown_.empty());
 }
 
 bool RatingRecordWindow::copySelectedRows() {
     std::vector<RecordedRating> selected;
-    for (int row = 0; row < table_->topLevelItemCount(); ++row)
-        if (table_->topLevelItem(row)->isSelected())
-            selected.push_back(shown_[static_cast<std::size_t>(row)]);
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (selected.empty() || clipboard == nullptr)
-        return false;
-    clipboard->setText(qs(recordAsTabSeparatedText(selected)));
-    return true;
+    for (const std::size_t row : selectedRecordRows(*table_))
+        selected.push_back(shown_[row]);
+    return !selected.empty() && copyRecordText(recordAsTabSeparatedText(selected));
 }
 
 bool RatingRecordWindow::exportCsv(const QString& path) const {
-    const std::string text = recordAsCsv(shown_);
-    // Written aside and put in place whole, so a failed write never leaves half a file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    return file.commit();
+    return writeWholeFile(path, recordAsCsv(shown_));
 }
 
 void RatingRecordWindow::chooseExportFile() {
-    // The documents folder where the desktop has one, the home folder otherwise.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString suggested = QDir(folder).filePath(
-        QStringLiteral("评价记录-%1.csv").arg(QDate::currentDate().toString(u"yyyyMMdd")));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), suggested,
-                                                      QStringLiteral("CSV 文件 (*.csv)"));
-    if (path.isEmpty())
-        return;
-    if (!exportCsv(path))
-        QMessageBox::warning(this, QStringLiteral("导出CSV"), QStringLiteral("无法写入文件：%1").arg(path));
+    exportCsvAsked(this, QStringLiteral("评价记录"), [this](const QString& path) { return exportCsv(path); });
 }
 
 } // namespace quelbrin

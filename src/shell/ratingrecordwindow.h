@@ -47,9 +47,6 @@ public:
     QDateEdit& toDate() const { return *to_; }
     QPushButton& exportButton() const { return *export_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     RecordFilter filter() const;
     void applyFilter();

@@ -2,6 +2,7 @@
 #include "shell/statusstrip.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <algorithm>
 
@@ -31,6 +32,8 @@ StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     }
     parts_[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     parts_[0]->setText(QStringLiteral("状态"));
+    parts_[1]->setCursor(Qt::PointingHandCursor);
+    parts_[1]->installEventFilter(this);
 
     summary_ = new QLabel(parts_[1]);
     summary_->setTextFormat(Qt::PlainText);
@@ -42,6 +45,13 @@ StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     progress_->setTextVisible(true);
     progress_->hide();
     placeRightEnd();
+}
+
+bool StatusStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parts_[1] && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        Q_EMIT messageClicked();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StatusStrip::setSummaryText(const QString& text) {

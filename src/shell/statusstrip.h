@@ -32,6 +32,13 @@ public:
     void setProgress(int done, int total);
     QProgressBar* progressBar() const { return progress_; }
 
+Q_SIGNALS:
+    // The seller clicked the message: what came before it is in the log.
+    void messageClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void placeRightEnd();
 

@@ -34,6 +34,8 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
             &TrayIcon::collectNowRequested);
     connect(menu_->addAction(QStringLiteral("评价记录")), &QAction::triggered, this,
             &TrayIcon::ratingRecordRequested);
+    connect(menu_->addAction(QStringLiteral("运行记录")), &QAction::triggered, this,
+            &TrayIcon::runLogRequested);
     menu_->addSeparator();
     autoCollect_ = menu_->addAction(QStringLiteral("自动获取"));
     autoCollect_->setCheckable(true);
@@ -41,6 +43,8 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
     autostart_ = menu_->addAction(QStringLiteral("开机启动"));
     autostart_->setCheckable(true);
     connect(autostart_, &QAction::toggled, this, &TrayIcon::autostartToggled);
+    connect(menu_->addAction(QStringLiteral("设置…")), &QAction::triggered, this,
+            &TrayIcon::settingsRequested);
     menu_->addSeparator();
     connect(menu_->addAction(QStringLiteral("退出")), &QAction::triggered, this, &TrayIcon::quitRequested);
     toolTip_ = QStringLiteral("Quelbrin");

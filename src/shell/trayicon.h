@@ -40,6 +40,8 @@ Q_SIGNALS:
     void showWindowRequested();
     void collectNowRequested();
     void ratingRecordRequested();
+    void runLogRequested();
+    void settingsRequested();
     void autoCollectToggled(bool on);
     void autostartToggled(bool on);
     void quitRequested();

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -118,6 +119,12 @@ constexpr const char* migrationSteps[] = {
     " result TEXT NOT NULL CHECK(result IN ('rated', 'refused', 'unconfirmed', 'not_taken')),"
     " reason TEXT NOT NULL DEFAULT '', settled INTEGER);"
     "CREATE INDEX rating_record_order ON rating_record(seller, number);",
+    // 5: the log of what the program did, bounded by age and by count.
+    "CREATE TABLE run_log(id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL,"
+    " seller TEXT NOT NULL DEFAULT '', shop TEXT NOT NULL DEFAULT '',"
+    " kind TEXT NOT NULL CHECK(kind IN ('scheduled', 'now', 'button', 'batch', 'guard', 'lapse', 'store',"
+    " 'notice')), outcome TEXT NOT NULL DEFAULT '');"
+    "CREATE INDEX run_log_at ON run_log(at);",
 };
 static_assert(std::size(migrationSteps) == OrderStore::schemaVersion);
 
@@ -337,6 +344,26 @@ RecordResult resultNamed(const std::string& name) {
            : name == "refused"   ? RecordResult::refused
            : name == "not_taken" ? RecordResult::notTaken
                                  : RecordResult::unconfirmed;
+}
+
+constexpr std::pair<RunKind, const char*> runKindNames[] = {
+    {RunKind::scheduled, "scheduled"}, {RunKind::now, "now"},       {RunKind::button, "button"},
+    {RunKind::batch, "batch"},         {RunKind::guard, "guard"},   {RunKind::lapse, "lapse"},
+    {RunKind::store, "store"},         {RunKind::notice, "notice"},
+};
+
+const char* runKindName(RunKind kind) {
+    for (const auto& [known, name] : runKindNames)
+        if (known == kind)
+            return name;
+    return "scheduled";
+}
+
+std::optional<RunKind> runKindNamed(const std::string& name) {
+    for (const auto& [kind, known] : runKindNames)
+        if (name == known)
+            return kind;
+    return std::nullopt;
 }
 
 // The list a stored list number names; none for a number this version does not know.
@@ -761,6 +788,35 @@ WriteResult OrderStore::settleRating(const std::string& seller, const std::strin
     });
 }
 
+int OrderStore::pruneLog(std::int64_t now, const RunLogBounds& bounds) {
+    Statement old(db_, "DELETE FROM run_log WHERE at < ?1");
+    if (const int rc = old.bind(1, now - bounds.maxAge).run(); rc != SQLITE_DONE)
+        return rc;
+    // By insertion, so a clock put back never makes the newest lines look old.
+    Statement beyond(db_, "DELETE FROM run_log WHERE id <= (SELECT id FROM run_log ORDER BY id DESC"
+                          " LIMIT 1 OFFSET ?1)");
+    return beyond.bind(1, std::max<std::int64_t>(bounds.maxLines, 0)).run();
+}
+
+WriteResult OrderStore::addRunLine(const RunLine& line, const RunLogBounds& bounds) {
+    return inTransaction([&] {
+        Statement add(db_, "INSERT INTO run_log(at, seller, shop, kind, outcome) VALUES(?1, ?2, ?3, ?4, ?5)");
+        if (const int rc = add.bind(1, line.at)
+                               .bind(2, line.seller)
+                               .bind(3, line.shop)
+                               .bind(4, std::string(runKindName(line.kind)))
+                               .bind(5, line.outcome)
+                               .run();
+            rc != SQLITE_DONE)
+            return rc;
+        return pruneLog(line.at, bounds);
+    });
+}
+
+WriteResult OrderStore::pruneRunLog(std::int64_t now, const RunLogBounds& bounds) {
+    return inTransaction([&] { return pruneLog(now, bounds); });
+}
+
 std::string OrderStore::lastSeller() {
     Statement query(db_, "SELECT value FROM meta WHERE key = 'last_seller'");
     return query.step() == SQLITE_ROW ? query.text(0) : std::string();
@@ -839,6 +895,19 @@ std::vector<RecordedRating> OrderStore::ratingRecord() {
         record.push_back(std::move(entry));
     }
     return record;
+}
+
+std::vector<RunLine> OrderStore::runLog() {
+    std::vector<RunLine> log;
+    Statement query(db_, "SELECT at, seller, shop, kind, outcome FROM run_log ORDER BY at DESC, id DESC");
+    while (query.step() == SQLITE_ROW) {
+        // A kind a newer version added is left out rather than shown as another.
+        const std::optional<RunKind> kind = runKindNamed(query.text(3));
+        if (!kind)
+            continue;
+        log.push_back({query.integer(0), query.text(1), query.text(2), *kind, query.text(4)});
+    }
+    return log;
 }
 
 } // namespace quelbrin

@@ -3,7 +3,8 @@
 // What the program keeps between starts, in one SQLite file: the orders of both lists with their
 // deal times, the last-day notices already given, the time of each list's last complete run, the
 // orders the seller keeps from the last-day guard, and the record of every rating the program made
-// or saw confirmed, all under the seller's numeric id. Times are seconds since the epoch (UTC).
+// or saw confirmed, all under the seller's numeric id, and the log of what the program did (运行记录).
+// Times are seconds since the epoch (UTC).
 //
 // A file that cannot be used never stops the program, and the seller's data is never given up for
 // less than damage: only a file SQLite itself finds damaged is renamed aside (never deleted) and a
@@ -129,6 +130,36 @@ struct RecordedRating {
     bool operator==(const RecordedRating&) const = default;
 };
 
+// One act of the program in the log: a run, a batch, a guard turn, a lapse, a fault of the store or
+// a notice given, and how it ended in the words the status bar used.
+enum class RunKind {
+    scheduled, // 自动获取
+    now,       // 立即获取
+    button,    // 按钮获取
+    batch,     // 批量评价
+    guard,     // 临期自动好评
+    lapse,     // 登录失效
+    store,     // 存档问题
+    notice,    // 提醒
+};
+
+struct RunLine {
+    std::int64_t at = 0;
+    std::string seller; // empty for an act of no shop (the store's)
+    std::string shop;   // the shop's nick then; may be empty
+    RunKind kind = RunKind::scheduled;
+    std::string outcome;
+
+    bool operator==(const RunLine&) const = default;
+};
+
+// The log stays bounded however long the program runs: lines older than maxAge, and the oldest
+// beyond maxLines, go.
+struct RunLogBounds {
+    std::int64_t maxAge = 90 * 24 * 3600;
+    std::int64_t maxLines = 20000;
+};
+
 enum class WriteResult {
     ok,
     noRoom, // disk full, read-only file or directory, input/output error
@@ -137,7 +168,7 @@ enum class WriteResult {
 
 class OrderStore {
 public:
-    static constexpr int schemaVersion = 4;
+    static constexpr int schemaVersion = 5;
 
     // Opens or creates the store at path (its folder is made with mode 0700, the file gets 0600).
     // now names a file set aside. Never fails: the worst case is a store in memory.
@@ -190,12 +221,19 @@ public:
     WriteResult setExcluded(const std::string& seller, const std::vector<std::string>& numbers, bool excluded,
                             std::int64_t now);
 
+    // A line into the log, and the log pruned to bounds as of the line's time.
+    WriteResult addRunLine(const RunLine& line, const RunLogBounds& bounds = {});
+    // Prunes the log to bounds as of now.
+    WriteResult pruneRunLog(std::int64_t now, const RunLogBounds& bounds = {});
+
     // The seller whose identity was picked up last; empty when none.
     std::string lastSeller();
     // Orders come oldest first seen first.
     StoredSeller load(const std::string& seller);
     // Every seller's, newest first.
     std::vector<RecordedRating> ratingRecord();
+    // Every line of the log, newest first.
+    std::vector<RunLine> runLog();
 
     // The raw connection, for tests that need to provoke a failure.
     sqlite3* handle() const { return db_; }
@@ -216,6 +254,7 @@ private:
     template <typename Body> WriteResult inTransaction(Body body);
     // SQLITE_DONE, or the code of what failed.
     int pruneNotices(const std::string& seller);
+    int pruneLog(std::int64_t now, const RunLogBounds& bounds);
     int addToRecord(const std::string& seller, const std::string& number, const RatingNote& note,
                     std::int64_t made, RecordResult result, std::optional<std::int64_t> settled);
 

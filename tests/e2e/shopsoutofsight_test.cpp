@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Three shops, the first on screen: a scheduled run collects every shop, the others in pages of
 // their own that nobody sees, and the page on screen never moves; a shop whose sign-in lapsed is
-// skipped with one notice that names it; a notice's click shows its shop.
+// skipped with one notice that names it; a notice's click shows its shop. Each run leaves a line
+// per shop in 运行记录.
 #include "app/desktopwatch.h"
 #include "app/programsettings.h"
+#include "app/runjournal.h"
 #include "app/session.h"
 #include "app/shopdesk.h"
 #include "browser/browser.h"
+#include "flow/summaries.h"
 #include "journeyharness.h"
+#include "market/markettime.h"
 #include "notificationrecorder.h"
+#include "orders/ordering.h"
 #include "orders/orderlistview.h"
 #include "shell/mainwindow.h"
 #include "store/orderstore.h"
@@ -174,6 +179,38 @@ private Q_SLOTS:
         // Shop 2's last-day order is told once, by shop.
         const QString lastDay = QString::fromStdString("店铺“" + two_.sellerNick + "”：");
         QCOMPARE(recorder_.bodies.filter(lastDay).size(), 1);
+
+        // 运行记录: each run left a line per shop, the lapsed shop's naming its lapse once, the
+        // others' with the counts of both their lists; the notice left its own.
+        const std::vector<RunLine> log = h_->session().journal().runLines();
+        const auto linesOf = [&log](const std::string& seller, RunKind kind) {
+            std::vector<RunLine> lines;
+            for (const RunLine& line : log)
+                if (line.seller == seller && line.kind == kind)
+                    lines.push_back(line);
+            return lines;
+        };
+        const std::vector<RunLine> threeRuns = linesOf(three_.sellerId, RunKind::scheduled);
+        QCOMPARE(threeRuns.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(threeRuns[0].outcome), lapsed);
+        QCOMPARE(threeRuns[0].shop, three_.sellerNick);
+        const std::vector<RunLine> twoRuns = linesOf(two_.sellerId, RunKind::scheduled);
+        QVERIFY(twoRuns.size() >= 2);
+        QCOMPARE(linesOf(one_.sellerId, RunKind::scheduled).size(), twoRuns.size());
+        const auto openOf = [](const StoredListContents& list) {
+            std::vector<std::string> dealTimes;
+            for (const StoredOrder& order : list.orders)
+                dealTimes.push_back(order.dealTimeText);
+            return countOpenDeals(dealTimes, marketNow());
+        };
+        const std::string counts = listSummaryText(openOf(second.bothUnrated), openOf(second.buyerRated));
+        const std::string& latest = twoRuns.front().outcome;
+        QVERIFY2(latest.size() > counts.size() &&
+                     latest.compare(latest.size() - counts.size(), counts.size(), counts) == 0,
+                 latest.c_str());
+        const std::vector<RunLine> notices = linesOf(two_.sellerId, RunKind::notice);
+        QCOMPARE(notices.size(), std::size_t{1});
+        QVERIFY2(notices[0].outcome.find(lastDayOrder_) != std::string::npos, notices[0].outcome.c_str());
     }
 
     void aNoticeClickShowsItsShopAndOrder() {

@@ -93,6 +93,28 @@ TEST(AutoCollect, PeriodIsAtLeastAnHour) {
     EXPECT_EQ(rig.schedule.nextDue(), 90 * minute);
 }
 
+TEST(AutoCollect, AnotherPeriodMovesThePlannedRunAsIfPlannedWithItNeverIntoThePast) {
+    struct Case {
+        const char* name;
+        std::int64_t newPeriod;
+        std::int64_t changedAt;
+        std::int64_t due; // -1: none planned
+        bool enabled;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"longer", 5 * hour, 30 * minute, 5 * hour, true},
+             {"shorter", 1 * hour, 30 * minute, 1 * hour, true},
+             {"shorter than the time gone", 1 * hour, 2 * hour, 2 * hour, true},
+             {"off: nothing planned", 5 * hour, 30 * minute, -1, false},
+         }) {
+        ScheduleRig rig;
+        rig.schedule.setEnabled(c.enabled, 0); // planned at 3 hours
+        rig.schedule.changePeriod(c.newPeriod, c.changedAt);
+        EXPECT_EQ(rig.schedule.period(), c.newPeriod) << c.name;
+        EXPECT_EQ(rig.schedule.nextDue(), c.due) << c.name;
+    }
+}
+
 TEST(AutoCollect, WaitsFiveMinutesAtATimeWhileTheSellerOrTheProgramIsBusy) {
     struct Case {
         const char* name;

@@ -144,12 +144,15 @@ private Q_SLOTS:
         QStringList labels;
         for (const MenuItem& item : items)
             labels << item.label;
-        for (const char* label : {"显示窗口", "立即获取", "评价记录", "自动获取", "开机启动", "退出"})
+        for (const char* label :
+             {"显示窗口", "立即获取", "评价记录", "运行记录", "自动获取", "开机启动", "设置…", "退出"})
             QVERIFY2(labels.contains(QString::fromUtf8(label)), qPrintable(labels.join(QLatin1Char('|'))));
 
         QSignalSpy shown(&tray, &TrayIcon::showWindowRequested);
         QSignalSpy collect(&tray, &TrayIcon::collectNowRequested);
         QSignalSpy record(&tray, &TrayIcon::ratingRecordRequested);
+        QSignalSpy log(&tray, &TrayIcon::runLogRequested);
+        QSignalSpy settings(&tray, &TrayIcon::settingsRequested);
         QSignalSpy autoCollect(&tray, &TrayIcon::autoCollectToggled);
         QSignalSpy autostart(&tray, &TrayIcon::autostartToggled);
         QSignalSpy quit(&tray, &TrayIcon::quitRequested);
@@ -169,12 +172,16 @@ private Q_SLOTS:
         QTRY_COMPARE(collect.size(), 1);
         click("评价记录");
         QTRY_COMPARE(record.size(), 1);
+        click("运行记录");
+        QTRY_COMPARE(log.size(), 1);
         click("自动获取");
         QTRY_COMPARE(autoCollect.size(), 1);
         QCOMPARE(autoCollect[0][0].toBool(), true);
         click("开机启动");
         QTRY_COMPARE(autostart.size(), 1);
         QCOMPARE(autostart[0][0].toBool(), true);
+        click("设置…");
+        QTRY_COMPARE(settings.size(), 1);
         click("退出");
         QTRY_COMPARE(quit.size(), 1);
 

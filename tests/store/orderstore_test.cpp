@@ -302,7 +302,7 @@ TEST(OrderStore, AVersionOneFileMigratesAndKeepsItsOrders) {
     EXPECT_EQ(store.markSubmitting(sellerA, "7001", t0), WriteResult::ok);
     EXPECT_EQ(store.load(sellerA).unconfirmed.count("7001"), 1U);
     EXPECT_EQ(userVersion(path), OrderStore::schemaVersion);
-    EXPECT_EQ(userVersion(path), 4);
+    EXPECT_EQ(userVersion(path), 5);
 }
 
 TEST(OrderStore, AReadOnlyFolderKeepsTheStoreInMemoryWithWhatTheFileHeld) {
