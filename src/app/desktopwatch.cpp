@@ -155,9 +155,11 @@ DesktopWatch::DesktopWatch(Parts parts, QObject* parent)
             settings.value(QLatin1String(DesktopWatchSettings::testIdleKey), qint64{guardIdle}).toLongLong();
     guard_ = std::make_unique<GuardControl>(GuardControl::Parts{parts_.window, parts_.flow, parts_.state,
                                                                 tray_, [this] { return conditionsNow(); },
-                                                                guardIdle, parts_.journal});
-    // A click on the notice after the guard rated opens the record of what it did.
-    guard_->showRatingRecord = [this] { showRatingRecord(); };
+                                                                guardIdle, parts_.journal, parts_.others});
+    // A click on the notice after the guard rated opens the record of what it did, at its shop.
+    guard_->showRatingRecord = [this](const std::string& seller) {
+        Q_EMIT ratingRecordRequested(QString::fromStdString(seller));
+    };
     connect(guard_.get(), &GuardControl::settingsChanged, this, &DesktopWatch::choicesChanged);
 }
 
@@ -202,7 +204,7 @@ void DesktopWatch::showWindow(const std::string& order) {
 }
 
 void DesktopWatch::showRatingRecord() {
-    Q_EMIT ratingRecordRequested();
+    Q_EMIT ratingRecordRequested({});
 }
 
 void DesktopWatch::showRunLog() {

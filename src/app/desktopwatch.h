@@ -125,7 +125,8 @@ public:
     static QString batchEndedNotice(int rated, bool stopped);
 
 Q_SIGNALS:
-    void ratingRecordRequested();
+    // At the lines of a shop's seller; every shop's for an empty one.
+    void ratingRecordRequested(const QString& seller);
     void runLogRequested();
     void settingsRequested();
     // A choice changed, wherever it was made.

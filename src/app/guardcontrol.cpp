@@ -3,6 +3,7 @@
 
 #include "app/appstate.h"
 #include "app/programsettings.h"
+#include "app/quietruns.h"
 #include "app/runjournal.h"
 #include "browser/browser.h"
 #include "flow/handlers.h"
@@ -12,6 +13,7 @@
 #include "shell/commentbook.h"
 #include "shell/mainwindow.h"
 #include "shell/rateordersbutton.h"
+#include "shell/statusstrip.h"
 #include "shell/trayicon.h"
 
 #include <QActionGroup>
@@ -62,7 +64,7 @@ void writeGuardSettings(QSettings& settings, const std::string& sellerId, const 
 
 GuardControl::GuardControl(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), timing_(parts_.idleNeeded) {
-    showRatingRecord = [this] {
+    showRatingRecord = [this](const std::string&) {
         QWidget& window = parts_.window;
         window.show();
         window.raise();
@@ -124,9 +126,10 @@ GuardControl::GuardControl(Parts parts, QObject* parent)
     tick_.setInterval(static_cast<int>(tick));
     connect(&tick_, &QTimer::timeout, this, &GuardControl::lookNow);
     tick_.start();
-    connect(&notifier_, &DesktopNotifier::clicked, this, [this](const QString&) {
+    // The notice's key names the shop whose ratings it told of.
+    connect(&notifier_, &DesktopNotifier::clicked, this, [this](const QString& key) {
         if (showRatingRecord)
-            showRatingRecord();
+            showRatingRecord(key.section(QLatin1Char(':'), 1).toStdString());
     });
     refreshActions();
 }
@@ -162,8 +165,8 @@ void GuardControl::chooseFor(const std::string& sellerId, const GuardSettings& g
     writeGuardSettings(settings, sellerId, guard);
     refreshActions();
     Q_EMIT settingsChanged();
-    // Switched on with an order already in its last hours: not a minute later.
-    if (guard.on && sellerId == parts_.state.sellerId)
+    // Switched on with an order already in its last hours: not a minute later, whichever shop.
+    if (guard.on)
         QTimer::singleShot(0, this, &GuardControl::lookNow);
 }
 
@@ -197,45 +200,96 @@ void GuardControl::lookNow() {
     // A dialog open (the seller's own batch about to start, say) is the seller at work too.
     if (taking_ || QApplication::activeModalWidget() != nullptr)
         return;
-    const GuardSettings guard = settings();
-    if (timing_.onOccasion(guard.on, parts_.conditions()) != GuardStep::act)
+    const AutoCollectConditions conditions = parts_.conditions();
+    const bool shownDue = timing_.onOccasion(settings().on, conditions) == GuardStep::act;
+    const bool othersDue = parts_.others != nullptr && timing_.momentRight(conditions);
+    if (!shownDue && !othersDue)
         return;
     taking_ = true;
+    QPointer<GuardControl> self(this);
+    if (shownDue)
+        lookShown();
+    // The program may have ended while a batch waited.
+    if (!self)
+        return;
+    if (othersDue)
+        lookOthers();
+    if (!self)
+        return;
+    taking_ = false;
+}
+
+void GuardControl::lookShown() {
+    const GuardSettings guard = settings();
     const std::string nick = parts_.state.sellerNick;
     QPointer<GuardControl> self(this);
     QPointer<RateOrdersButton> button(&parts_.window.rateOrdersButton());
     FlowHandlers& flow = parts_.flow;
     const std::string seller = parts_.state.sellerId;
+    // What the batch said at its end, orders held back and why included, for the log's line.
+    std::string batchSummary;
+    MainWindow& window = parts_.window;
     // The batch shows as the seller's own does: the button reads 停止 and stops it.
-    const GuardTurn turn = flow.onGuardTurn(guard, [&flow, button, seller](const RatingRequest& request) {
-        if (button)
-            button->setRunning(true);
-        // What the seller switches or sets while the batch waits on its pages holds for every order
-        // still to come.
-        RatingRequest live = request;
-        live.guardNow = [seller] { return readGuardSettings(ProgramSettings(), seller); };
-        flow.onRateOrders(live);
-        if (button)
-            button->setRunning(false);
-    });
-    // The program may have ended while the batch waited.
+    const GuardTurn turn = flow.onGuardTurn(
+        guard, [&flow, &batchSummary, &window, button, seller](const RatingRequest& request) {
+            if (button)
+                button->setRunning(true);
+            // What the seller switches or sets while the batch waits on its pages holds for every order
+            // still to come.
+            RatingRequest live = request;
+            live.guardNow = [seller] { return readGuardSettings(ProgramSettings(), seller); };
+            flow.onRateOrders(live);
+            if (button)
+                button->setRunning(false);
+            batchSummary = window.statusBar().partText(messagePart).toStdString();
+        });
     if (!self)
         return;
-    taking_ = false;
     const std::vector<GuardNotice> notices = timing_.onTurnTaken(turn, nick, guard.hours);
     for (const GuardNotice& notice : notices)
-        tell(notice);
-    if (const std::string text = guardTurnText(turn, !notices.empty());
-        !text.empty() && parts_.journal != nullptr)
-        parts_.journal->add(RunKind::guard, parts_.state.sellerId, nick, text);
+        tell(notice, seller);
+    std::string text = guardTurnText(turn, !notices.empty());
+    if (!batchSummary.empty())
+        text += (text.empty() ? "" : "。") + batchSummary;
+    if (!text.empty() && parts_.journal != nullptr)
+        parts_.journal->add(RunKind::guard, seller, nick, text);
 }
 
-void GuardControl::tell(const GuardNotice& notice) {
+void GuardControl::lookOthers() {
+    QPointer<GuardControl> self(this);
+    const std::vector<OtherShopGuard> turns = parts_.others->guard(
+        [](const std::string& seller) { return readGuardSettings(ProgramSettings(), seller); });
+    if (!self)
+        return;
+    for (const OtherShopGuard& other : turns) {
+        // As the shown shop's: rated ones told with the shop's name, a lapse told once.
+        const bool told = other.turn.barrier != Barrier::none && other.lapseNew;
+        if (other.turn.rated > 0)
+            tell({guardTitle,
+                  guardRatedNotice(static_cast<std::size_t>(other.turn.rated), other.nick,
+                                   other.settings.hours),
+                  true},
+                 other.seller);
+        if (told)
+            tell({guardStoppedTitle,
+                  std::string(guardStoppedTitle) + "：" + shopBarrierText(other.nick, other.turn.barrier)},
+                 other.seller);
+        std::string text = guardTurnText(other.turn, told);
+        if (!other.summary.empty())
+            text += (text.empty() ? "" : "。") + other.summary;
+        if (!text.empty() && parts_.journal != nullptr)
+            parts_.journal->add(RunKind::guard, other.seller, other.nick, text);
+    }
+}
+
+void GuardControl::tell(const GuardNotice& notice, const std::string& seller) {
     const QString title = QString::fromStdString(notice.title);
     const QString text = QString::fromStdString(notice.text);
     // One notice: the notification service where there is one, the tray's balloon otherwise.
-    const bool sent = notice.opensRecord ? notifier_.notifyWithClick(title, text, QStringLiteral("record"))
-                                         : DesktopNotifier::notify(title, text);
+    const bool sent = notice.opensRecord
+                          ? notifier_.notifyWithClick(
+                                title, text, QStringLiteral("record:") + QString::fromStdString(seller))
+                          : DesktopNotifier::notify(title, text);
     if (!sent)
         parts_.tray.showMessage(title, text);
     QApplication::alert(&parts_.window);

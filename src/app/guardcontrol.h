@@ -20,6 +20,7 @@ namespace quelbrin {
 
 class FlowHandlers;
 class MainWindow;
+class QuietRuns;
 class RunJournal;
 class TrayIcon;
 struct AppState;
@@ -48,6 +49,9 @@ public:
         std::int64_t idleNeeded = AutoCollectTimings{}.idleNeeded;
         // Where each turn that did something leaves its line; none keeps no log.
         RunJournal* journal = nullptr;
+        // The shops not on screen, whose guards take their turns after the shown shop's; none
+        // guards the shop on screen alone.
+        QuietRuns* others = nullptr;
     };
     explicit GuardControl(Parts parts, QObject* parent = nullptr);
 
@@ -59,8 +63,9 @@ public:
     // The current shop's settings.
     GuardSettings settings() const;
 
-    // Opens the record of ratings; the program's window until the owner sets it.
-    std::function<void()> showRatingRecord;
+    // Opens the record of ratings at the lines of a shop's seller; the program's window until the
+    // owner sets it.
+    std::function<void(const std::string& seller)> showRatingRecord;
 
     // A turn is under way (its batch included).
     bool turnGoing() const { return taking_; }
@@ -81,7 +86,10 @@ Q_SIGNALS:
 private:
     void choose(const GuardSettings& guard);
     void fillWordsMenu();
-    void tell(const GuardNotice& notice);
+    // The shown shop's turn, and then each other shop's.
+    void lookShown();
+    void lookOthers();
+    void tell(const GuardNotice& notice, const std::string& seller);
 
     Parts parts_;
     QAction switch_;

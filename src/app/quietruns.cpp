@@ -10,6 +10,7 @@
 #include "flow/pageflow.h"
 #include "flow/runlog.h"
 #include "market/addresses.h"
+#include "market/markettime.h"
 #include "orders/ordertable.h"
 #include "shops/shoplist.h"
 #include "store/storewriter.h"
@@ -106,6 +107,22 @@ std::vector<OtherShopEnd> QuietRuns::collect() {
     return ends;
 }
 
+std::vector<OtherShopGuard>
+QuietRuns::guard(const std::function<GuardSettings(const std::string& seller)>& settingsOf) {
+    std::vector<OtherShopGuard> turns;
+    if (collecting_)
+        return turns;
+    const QScopedValueRollback busy(collecting_, true);
+    desk_.setOthersCollecting(true);
+    for (const int number : toCollect()) {
+        const Shop* shop = desk_.shops().find(number);
+        if (shop && number != desk_.shops().shown() && settingsOf(shop->sellerId).on)
+            turns.push_back(guardShop(number, settingsOf));
+    }
+    desk_.setOthersCollecting(false);
+    return turns;
+}
+
 bool QuietRuns::collectShown(FlowState& state, OrderRows& bothUnrated, OrderRows& buyerRated,
                              ListRecorder* recorder, BrowserPort& window) {
     HiddenBrowser browser(desk_.shownProfile());
@@ -119,6 +136,53 @@ bool QuietRuns::collectShown(FlowState& state, OrderRows& bothUnrated, OrderRows
     if (state.lastRunBarrier != Barrier::none)
         window.navigate(accountPageAddress());
     return whole;
+}
+
+OtherShopGuard
+QuietRuns::guardShop(int number, const std::function<GuardSettings(const std::string& seller)>& settingsOf) {
+    const Shop shop = *desk_.shops().find(number);
+    OtherShopGuard end;
+    end.number = number;
+    end.seller = shop.sellerId;
+    end.nick = shop.nick;
+    end.settings = settingsOf(shop.sellerId);
+
+    RelayedControls controls(controls_, "店铺“" + shop.nick + "”");
+    FlowState state;
+    state.sellerId = shop.sellerId;
+    state.sellerNick = shop.nick;
+    OrderRowTable bothUnrated;
+    OrderRowTable buyerRated;
+    OrderKeeper keeper({state, controls, bothUnrated, buyerRated, writer_});
+    keeper.restoreSeller(shop.sellerId);
+    // Nothing due: no page, so no renderer, for a look that finds nothing.
+    const GuardChoice due = chooseForGuard(guardCandidates(state, bothUnrated, buyerRated), shop.sellerId,
+                                           end.settings.hours, marketNow());
+    if (due.rate.empty() && due.lookFirst.empty())
+        return end;
+
+    HiddenBrowser browser(desk_.profileFor(number));
+    const std::unique_ptr<PageSource> pages = networkPages(desk_.jarFor(number));
+    FlowContext context{browser, controls, pump_, *pages, state};
+    context.recorder = &keeper;
+    PageFlow flow(context, bothUnrated, buyerRated);
+    connect(&browser, &HiddenBrowser::pageLoaded, this, [&flow] { flow.onPageLoaded(); });
+
+    const std::string seller = shop.sellerId;
+    controls.relaying = true;
+    end.turn = flow.onGuardTurn(end.settings,
+                                [&flow, &controls, &end, &settingsOf, seller](const RatingRequest& request) {
+                                    RatingRequest live = request;
+                                    live.guardNow = [&settingsOf, seller] { return settingsOf(seller); };
+                                    flow.onRateOrders(live);
+                                    end.summary = controls.said;
+                                });
+    controls.relaying = false;
+    if (end.turn.barrier != Barrier::none) {
+        controls_.setStatusText(messagePart, shopBarrierText(shop.nick, end.turn.barrier));
+        end.lapseNew = noteLapsed(shop.sellerId);
+    }
+    return end;
 }
 
 OtherShopEnd QuietRuns::collectShop(int number) {

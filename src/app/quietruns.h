@@ -3,10 +3,12 @@
 // Runs that move no page the seller sees: the scheduled run of the shop on screen, and every shop
 // not on screen, one after another, each in a page of its own profile that nobody sees and with
 // its own cookies. What a run learns is kept under its shop's seller, as a button's run keeps it.
+#include "flow/guardturn.h"
 #include "market/answers.h"
 
 #include <QObject>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +41,19 @@ struct OtherShopEnd {
     std::string outcome;
 };
 
+// How one guard turn of a shop not on screen went.
+struct OtherShopGuard {
+    int number = 0;
+    std::string seller;
+    std::string nick;
+    GuardSettings settings;
+    GuardTurn turn;
+    // The first time this lapse was met since the shop last signed in: to be told, once.
+    bool lapseNew = false;
+    // What its batch said at its end; empty when none ran.
+    std::string summary;
+};
+
 // What the seller is told of a shop stopped at a sign-in or check page: 店铺“nick”登录已失效，请重新登录.
 std::string shopBarrierText(const std::string& nick, Barrier barrier);
 
@@ -59,6 +74,12 @@ public:
     // shops is refused meanwhile. A shop whose sign-in lapsed is skipped from then on, until it
     // signs in again.
     std::vector<OtherShopEnd> collect();
+    // One guard turn of each such shop whose guard is on, one shop at a time, as the guard of the
+    // shop on screen takes it: due orders rated 好评 through the batch, in a page of the shop's own
+    // profile that nobody sees and that is made only when something is due. settingsOf gives a
+    // shop's guard settings as they stand, asked again before each order's form.
+    std::vector<OtherShopGuard>
+    guard(const std::function<GuardSettings(const std::string& seller)>& settingsOf);
     // True the first time the seller's sign-in is met lapsed since it last signed in.
     bool noteLapsed(const std::string& seller);
     bool collecting() const { return collecting_; }
@@ -67,6 +88,8 @@ private:
     // The shops not on screen that have signed in and are not known to have lapsed, in order.
     std::vector<int> toCollect() const;
     OtherShopEnd collectShop(int number);
+    OtherShopGuard guardShop(int number,
+                             const std::function<GuardSettings(const std::string& seller)>& settingsOf);
 
     ShopDesk& desk_;
     StoreWriter& writer_;

@@ -157,11 +157,13 @@ void Session::flushStore() {
     store_->flush();
 }
 
-void Session::showRatingRecord() {
+void Session::showRatingRecord(const QString& seller) {
     if (!recordWindow_)
         recordWindow_ = std::make_unique<RatingRecordWindow>(*recordSource_);
     else
         recordWindow_->refresh();
+    if (!seller.isEmpty())
+        recordWindow_->showShop(seller.toStdString());
     recordWindow_->show();
     recordWindow_->raise();
     recordWindow_->activateWindow();

@@ -67,7 +67,8 @@ public:
     // Returns once every change to the lists so far is in the store.
     void flushStore();
     // Opens 评价记录, or brings it to the front with the record read anew.
-    void showRatingRecord();
+    // At the lines of a shop's seller, when one is named.
+    void showRatingRecord(const QString& seller = {});
     // Null until it was first opened.
     RatingRecordWindow* ratingRecordWindow() const { return recordWindow_.get(); }
     // Opens 运行记录, or brings it to the front with the log read anew.

@@ -150,10 +150,12 @@ GuardTiming::GuardTiming(std::int64_t idleNeeded) : idleNeeded_(idleNeeded) {}
 GuardStep GuardTiming::onOccasion(bool on, const AutoCollectConditions& conditions) const {
     if (!on || !conditions.identityKnown || waitingForSignIn_)
         return GuardStep::off;
+    return momentRight(conditions) ? GuardStep::act : GuardStep::wait;
+}
+
+bool GuardTiming::momentRight(const AutoCollectConditions& conditions) const {
     // As the schedule does: never in the seller's way, never in a run's or a batch's.
-    if (conditions.collecting || conditions.ratingPageOpen || conditions.idleMs < idleNeeded_)
-        return GuardStep::wait;
-    return GuardStep::act;
+    return !conditions.collecting && !conditions.ratingPageOpen && conditions.idleMs >= idleNeeded_;
 }
 
 std::vector<GuardNotice> GuardTiming::onTurnTaken(const GuardTurn& turn, const std::string& nick, int hours) {

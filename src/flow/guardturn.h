@@ -86,6 +86,8 @@ public:
 
     // At a minute tick or the end of a run.
     GuardStep onOccasion(bool on, const AutoCollectConditions& conditions) const;
+    // Neither the seller nor the program is busy: the moment any shop's guard may act in.
+    bool momentRight(const AutoCollectConditions& conditions) const;
     std::vector<GuardNotice> onTurnTaken(const GuardTurn& turn, const std::string& nick, int hours);
     void onSignedIn() { waitingForSignIn_ = false; }
     bool waitingForSignIn() const { return waitingForSignIn_; }

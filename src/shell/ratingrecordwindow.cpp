@@ -102,6 +102,11 @@ void RatingRecordWindow::fillShops() {
     fillShopChoices(*shop_, shops);
 }
 
+void RatingRecordWindow::showShop(const std::string& seller) {
+    if (const int at = shop_->findData(QString::fromStdString(seller)); at >= 0)
+        shop_->setCurrentIndex(at);
+}
+
 RecordFilter RatingRecordWindow::filter() const {
     RecordFilter filter;
     filter.seller = shop_->currentData().toString().toStdString();

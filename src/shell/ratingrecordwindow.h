@@ -32,6 +32,8 @@ public:
 
     // Reads the record again; the filter stays as the seller set it.
     void refresh();
+    // The filter set to the shop of seller, when the record names it.
+    void showShop(const std::string& seller);
     // The lines the filter lets through, newest first.
     const std::vector<RecordedRating>& shown() const { return shown_; }
     // The selected lines, from the top, on the clipboard with the titles; false when none is.

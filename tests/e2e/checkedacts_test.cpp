@@ -9,6 +9,7 @@
 #include "app/exclusioncontrol.h"
 #include "app/guardcontrol.h"
 #include "app/programsettings.h"
+#include "app/runjournal.h"
 #include "app/shopdesk.h"
 #include "browser/browser.h"
 #include "journeyharness.h"
@@ -86,6 +87,13 @@ private:
         QVERIFY(exclusion != nullptr);
         exclusion->setSelectedExcluded(list(), true);
     }
+    // The newest line of 运行记录 of kind; empty when there is none.
+    std::string lastLine(RunKind kind) {
+        for (const RunLine& line : h_->session().journal().runLines())
+            if (line.kind == kind)
+                return line.outcome;
+        return {};
+    }
     std::vector<RecordedRating> ratingRecord() {
         h_->session().flushStore();
         OrderStore store(h_->dataFolder() + "/orders.sqlite3", std::time(nullptr));
@@ -136,6 +144,9 @@ private Q_SLOTS:
         QVERIFY(!simOrder(orders[2]).rated);
         QCOMPARE(ratingPosts(*h_).count(orders[2]), std::size_t{0});
         QVERIFY(list().rows().findOrder(orders[2]) != -1);
+        // 运行记录 keeps the turn in the same words.
+        const std::string line = lastLine(RunKind::guard);
+        QVERIFY2(line.find("已评2单，1单已改为不自动评价，未评") != std::string::npos, line.c_str());
     }
 
     void theGuardSwitchedOffStopsItsBatchAfterTheOrderInHand() {
@@ -211,6 +222,8 @@ private Q_SLOTS:
         QVERIFY(!simOrder(asked).rated && !simOrder(other).rated);
         QVERIFY(list().rows().findOrder(asked) != -1 && list().rows().findOrder(other) != -1);
         QVERIFY(state().ratingBatch.unconfirmed.empty());
+        const std::string line = lastLine(RunKind::batch);
+        QVERIFY2(line.find("评价页面与订单不符，未提交") != std::string::npos, line.c_str());
     }
 
     void aPageThatIsNotTheOrdersFormLeavesItUnconfirmed() {
