@@ -60,6 +60,39 @@ private:
     int periods_[2] = {0, 0};
 };
 
+// A shop not on screen as a run or a guard turn works on it: its own flow state and lists, restored
+// from the store and kept there, its messages relayed under its name.
+struct ShopOutOfSight {
+    ShopOutOfSight(const Shop& shop, ControlsPort& shown, StoreWriter& writer)
+        : controls(shown, "店铺“" + shop.nick + "”"),
+          keeper({state, controls, bothUnrated, buyerRated, writer}) {
+        state.sellerId = shop.sellerId;
+        state.sellerNick = shop.nick;
+        keeper.restoreSeller(shop.sellerId);
+    }
+
+    RelayedControls controls;
+    FlowState state;
+    OrderRowTable bothUnrated;
+    OrderRowTable buyerRated;
+    OrderKeeper keeper;
+};
+
+// Its page that nobody sees, of its own profile, read with its own cookies by a flow of its own.
+struct PageOutOfSight {
+    PageOutOfSight(ShopOutOfSight& shop, QWebEngineProfile* profile, std::shared_ptr<CookieJar> jar,
+                   EventPump& pump)
+        : browser(profile), pages(networkPages(std::move(jar))),
+          flow(FlowContext{browser, shop.controls, pump, *pages, shop.state, marketNow, &shop.keeper},
+               shop.bothUnrated, shop.buyerRated) {
+        QObject::connect(&browser, &HiddenBrowser::pageLoaded, &browser, [this] { flow.onPageLoaded(); });
+    }
+
+    HiddenBrowser browser;
+    std::unique_ptr<PageSource> pages;
+    PageFlow flow;
+};
+
 } // namespace
 
 std::string shopBarrierText(const std::string& nick, Barrier barrier) {
@@ -147,26 +180,15 @@ QuietRuns::guardShop(int number, const std::function<GuardSettings(const std::st
     end.nick = shop.nick;
     end.settings = settingsOf(shop.sellerId);
 
-    RelayedControls controls(controls_, "店铺“" + shop.nick + "”");
-    FlowState state;
-    state.sellerId = shop.sellerId;
-    state.sellerNick = shop.nick;
-    OrderRowTable bothUnrated;
-    OrderRowTable buyerRated;
-    OrderKeeper keeper({state, controls, bothUnrated, buyerRated, writer_});
-    keeper.restoreSeller(shop.sellerId);
+    ShopOutOfSight world(shop, controls_, writer_);
     // Nothing due: no page, so no renderer, for a look that finds nothing.
-    const GuardChoice due = chooseForGuard(guardCandidates(state, bothUnrated, buyerRated), shop.sellerId,
-                                           end.settings.hours, marketNow());
+    const GuardChoice due = chooseForGuard(guardCandidates(world.state, world.bothUnrated, world.buyerRated),
+                                           shop.sellerId, end.settings.hours, marketNow());
     if (due.rate.empty() && due.lookFirst.empty())
         return end;
-
-    HiddenBrowser browser(desk_.profileFor(number));
-    const std::unique_ptr<PageSource> pages = networkPages(desk_.jarFor(number));
-    FlowContext context{browser, controls, pump_, *pages, state};
-    context.recorder = &keeper;
-    PageFlow flow(context, bothUnrated, buyerRated);
-    connect(&browser, &HiddenBrowser::pageLoaded, this, [&flow] { flow.onPageLoaded(); });
+    PageOutOfSight page(world, desk_.profileFor(number), desk_.jarFor(number), pump_);
+    PageFlow& flow = page.flow;
+    RelayedControls& controls = world.controls;
 
     const std::string seller = shop.sellerId;
     controls.relaying = true;
@@ -192,25 +214,16 @@ OtherShopEnd QuietRuns::collectShop(int number) {
     end.seller = shop.sellerId;
     end.nick = shop.nick;
 
-    RelayedControls controls(controls_, "店铺“" + shop.nick + "”");
-    FlowState state;
-    state.sellerId = shop.sellerId;
-    state.sellerNick = shop.nick;
-    OrderRowTable bothUnrated;
-    OrderRowTable buyerRated;
-    OrderKeeper keeper({state, controls, bothUnrated, buyerRated, writer_});
-    keeper.restoreSeller(shop.sellerId);
-    const std::map<std::string, bool> before = state.underLastDay;
-
-    HiddenBrowser browser(desk_.profileFor(number));
-    const std::unique_ptr<PageSource> pages = networkPages(desk_.jarFor(number));
-    FlowContext context{browser, controls, pump_, *pages, state};
-    context.recorder = &keeper;
-    PageFlow flow(context, bothUnrated, buyerRated);
-    connect(&browser, &HiddenBrowser::pageLoaded, this, [&flow] { flow.onPageLoaded(); });
+    ShopOutOfSight world(shop, controls_, writer_);
+    const std::map<std::string, bool> before = world.state.underLastDay;
+    PageOutOfSight page(world, desk_.profileFor(number), desk_.jarFor(number), pump_);
+    RelayedControls& controls = world.controls;
+    FlowState& state = world.state;
+    const OrderRowTable& bothUnrated = world.bothUnrated;
+    const OrderRowTable& buyerRated = world.buyerRated;
 
     controls.relaying = true;
-    end.whole = collectBothLists(flow, state);
+    end.whole = collectBothLists(page.flow, state);
     controls.relaying = false;
     end.barrier = state.lastRunBarrier;
     if (end.barrier != Barrier::none) {
@@ -229,7 +242,7 @@ OtherShopEnd QuietRuns::collectShop(int number) {
     end.enteringLastDay.insert(end.enteringLastDay.end(), buyer.begin(), buyer.end());
     // Kept before it is told, so that no restart tells it again.
     if (!end.enteringLastDay.empty())
-        keeper.lastDayAnnounced(end.enteringLastDay);
+        world.keeper.lastDayAnnounced(end.enteringLastDay);
     return end;
 }
 
