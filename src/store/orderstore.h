@@ -156,7 +156,7 @@ struct RunLine {
 // The log stays bounded however long the program runs: lines older than maxAge, and the oldest
 // beyond maxLines, go.
 struct RunLogBounds {
-    std::int64_t maxAge = 90 * 24 * 3600;
+    std::int64_t maxAge = std::int64_t{90} * 24 * 3600;
     std::int64_t maxLines = 20000;
 };
 
