@@ -77,17 +77,24 @@ GuardTurn GuardTurnTaker::take(const GuardSettings& settings) {
         return turn;
     }
 
+    // The reads below wait with events running; the window may show another shop by their end.
+    const std::string seller = state.sellerId;
     // A stale list must not make the guard rate an order that is not due: the time is read again.
     if (!choice.lookFirst.empty()) {
         for (const std::string& order : choice.lookFirst) {
+            if (state.sellerId != seller)
+                return turn;
             turn.barrier = look(order, turn.looked);
             if (turn.barrier != Barrier::none) {
                 state.signInLapsed = true;
                 return turn;
             }
         }
-        choice = chooseForGuard(guardCandidates(state, bothUnratedList_, buyerRatedList_), state.sellerId,
-                                hours, flow_.now());
+        // Nothing of another shop's is chosen with this shop's settings.
+        if (state.sellerId != seller)
+            return turn;
+        choice = chooseForGuard(guardCandidates(state, bothUnratedList_, buyerRatedList_), seller, hours,
+                                flow_.now());
     }
     if (choice.rate.empty())
         return turn;

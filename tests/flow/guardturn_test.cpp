@@ -192,6 +192,28 @@ TEST(GuardTurn, ReadsAStaleDealTimeAgainAndActsOnTheFreshOne) {
     EXPECT_EQ(rig.state.guardTried.count("moved"), 0U);
 }
 
+// The seller shows another shop while the guard reads a stale deal time again: the lists are then
+// that shop's, and nothing of them is rated with this shop's settings.
+TEST(GuardTurn, ASwitchOfShopsDuringItsReadsRatesNothingOfTheOtherShop) {
+    Rig rig;
+    GuardMarket market(rig);
+    market.list(ListId::bothUnrated, "stale", 3, 48);
+    market.list(ListId::bothUnrated, "second-stale", 4, 48);
+    rig.pages.pages[orderDetailAddress(QueryKind::bothUnrated, 1, "stale")] =
+        detailPage(dealTimeClosingIn(rig, 3));
+    rig.pages.whileFetching = [&](const std::string&) {
+        rig.state.sellerId = "5151";
+        rig.bothList.deleteRow(0);
+        rig.bothList.deleteRow(0);
+        market.list(ListId::bothUnrated, "other-shops", 2);
+    };
+    const GuardTurn turn = market.turn(12);
+    EXPECT_EQ(turn.rated, 0);
+    EXPECT_TRUE(market.opened.empty());
+    EXPECT_TRUE(market.ratings.empty());
+    EXPECT_EQ(rig.pages.fetched.size(), 1U);
+}
+
 TEST(GuardTurn, StopsHonestlyAtASignInOrCheckPage) {
     struct Case {
         const char* why;
