@@ -5,6 +5,7 @@
 #include "app/programsettings.h"
 #include "app/quietruns.h"
 #include "app/runjournal.h"
+#include "app/singleinstance.h"
 #include "browser/browser.h"
 #include "flow/handlers.h"
 #include "flow/runlog.h"
@@ -64,12 +65,7 @@ void writeGuardSettings(QSettings& settings, const std::string& sellerId, const 
 
 GuardControl::GuardControl(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), timing_(parts_.idleNeeded) {
-    showRatingRecord = [this](const std::string&) {
-        QWidget& window = parts_.window;
-        window.show();
-        window.raise();
-        window.activateWindow();
-    };
+    showRatingRecord = [this](const std::string&) { bringToFront(parts_.window); };
     switch_.setText(QStringLiteral("临期自动好评"));
     switch_.setCheckable(true);
     switch_.setToolTip(QStringLiteral("本店铺的订单评价期限将尽时，以所选内容自动给出好评"));

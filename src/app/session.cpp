@@ -11,6 +11,7 @@
 #include "app/runjournal.h"
 #include "app/settingsbridge.h"
 #include "app/shopdesk.h"
+#include "app/singleinstance.h"
 #include "app/storedrecord.h"
 #include "app/windowplace.h"
 #include "app/wiring.h"
@@ -164,9 +165,7 @@ void Session::showRatingRecord(const QString& seller) {
         recordWindow_->refresh();
     if (!seller.isEmpty())
         recordWindow_->showShop(seller.toStdString());
-    recordWindow_->show();
-    recordWindow_->raise();
-    recordWindow_->activateWindow();
+    bringToFront(*recordWindow_);
 }
 
 void Session::showRunLog() {
@@ -174,9 +173,7 @@ void Session::showRunLog() {
         runLogWindow_ = std::make_unique<RunLogWindow>(*journal_);
     else
         runLogWindow_->refresh();
-    runLogWindow_->show();
-    runLogWindow_->raise();
-    runLogWindow_->activateWindow();
+    bringToFront(*runLogWindow_);
 }
 
 void Session::showSettings() {
@@ -184,9 +181,7 @@ void Session::showSettings() {
         settingsWindow_ = std::make_unique<SettingsWindow>(*settings_);
     else
         settingsWindow_->reload();
-    settingsWindow_->show();
-    settingsWindow_->raise();
-    settingsWindow_->activateWindow();
+    bringToFront(*settingsWindow_);
 }
 
 void Session::trimAfterActivity() {
