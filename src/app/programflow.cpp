@@ -1,25 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/programflow.h"
 
+#include "app/shopdesk.h"
 #include "fetch/fetchpage.h"
 #include "fetch/readpage.h"
 #include "flow/pageflow.h"
+
+#include <functional>
 
 namespace quelbrin {
 
 namespace {
 
-// Detail, account and avatar pages travel outside the browser, with its cookies.
+// Detail, account and avatar pages travel outside the browser, with its cookies: each read holds
+// the jar it started with to its end, so whatever its answer sets reaches that shop alone.
 class NetworkPageSource : public PageSource {
 public:
-    explicit NetworkPageSource(std::shared_ptr<CookieJar> jar) : jar_(std::move(jar)) {}
+    using JarOf = std::function<std::shared_ptr<CookieJar>()>;
+    explicit NetworkPageSource(JarOf jar) : jar_(std::move(jar)) {}
 
     PageReply fetchPage(const std::string& url) override { return fetch(url, 0); }
     PageReply fetchPicture(const std::string& url) override { return fetch(url, maxPictureBytes); }
     PageReply readPage(const std::string& url) override {
         PageReply reply;
         ReadOutcome outcome;
-        reply.body = quelbrin::readPage(url, &outcome, jar_.get());
+        const std::shared_ptr<CookieJar> jar = jar_();
+        reply.body = quelbrin::readPage(url, &outcome, jar.get());
         reply.status = outcome.status;
         reply.address = std::move(outcome.address);
         return reply;
@@ -29,7 +35,7 @@ private:
     PageReply fetch(const std::string& url, std::size_t maxBodyBytes) const {
         PageReply reply;
         FetchOptions options;
-        options.jar = jar_;
+        options.jar = jar_();
         options.statusOut = &reply.status;
         options.addressOut = &reply.address;
         options.maxBodyBytes = maxBodyBytes;
@@ -37,7 +43,7 @@ private:
         return reply;
     }
 
-    std::shared_ptr<CookieJar> jar_;
+    JarOf jar_;
 };
 
 class ProgramFlow : public PageFlow {
@@ -59,11 +65,15 @@ private:
 } // namespace
 
 std::unique_ptr<FlowHandlers> makeProgramFlow(const ShellParts& parts) {
-    return std::make_unique<ProgramFlow>(parts, networkPages());
+    ShopDesk* shops = parts.shops;
+    auto pages = std::make_unique<NetworkPageSource>([shops]() -> std::shared_ptr<CookieJar> {
+        return shops != nullptr ? shops->jarFor(shops->shops().shown()) : nullptr;
+    });
+    return std::make_unique<ProgramFlow>(parts, std::move(pages));
 }
 
 std::unique_ptr<PageSource> networkPages(std::shared_ptr<CookieJar> jar) {
-    return std::make_unique<NetworkPageSource>(std::move(jar));
+    return std::make_unique<NetworkPageSource>([jar] { return jar; });
 }
 
 } // namespace quelbrin

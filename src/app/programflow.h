@@ -11,8 +11,7 @@ namespace quelbrin {
 
 std::unique_ptr<FlowHandlers> makeProgramFlow(const ShellParts& parts);
 
-// Detail, account and avatar pages fetched outside the browser, with jar's cookies (the process's
-// jar when none is given).
-std::unique_ptr<PageSource> networkPages(std::shared_ptr<CookieJar> jar = {});
+// Detail, account and avatar pages fetched outside the browser, with one shop's jar.
+std::unique_ptr<PageSource> networkPages(std::shared_ptr<CookieJar> jar);
 
 } // namespace quelbrin

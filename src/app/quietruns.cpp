@@ -159,7 +159,7 @@ QuietRuns::guard(const std::function<GuardSettings(const std::string& seller)>& 
 bool QuietRuns::collectShown(FlowState& state, OrderRows& bothUnrated, OrderRows& buyerRated,
                              ListRecorder* recorder, BrowserPort& window) {
     HiddenBrowser browser(desk_.shownProfile());
-    const std::unique_ptr<PageSource> pages = networkPages();
+    const std::unique_ptr<PageSource> pages = networkPages(desk_.jarFor(desk_.shops().shown()));
     FlowContext context{browser, controls_, pump_, *pages, state};
     context.recorder = recorder;
     PageFlow flow(context, bothUnrated, buyerRated);

@@ -74,7 +74,7 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     keeping.identityTaken = [this] { shops_->identityTaken(); };
     keeper_ = std::make_unique<OrderKeeper>(std::move(keeping));
     flow_ = makeFlow(ShellParts{state_, *browserPort_, *controls_, pump_, window_->bothUnratedList().rows(),
-                                window_->buyerRatedList().rows(), keeper_.get()});
+                                window_->buyerRatedList().rows(), keeper_.get(), shops_.get()});
     // Before any sign-in: what the last seller had is shown while the first page loads.
     if (!shops_->shownSeller().empty())
         keeper_->restoreSeller(shops_->shownSeller());

@@ -42,6 +42,8 @@ struct ShellParts {
     OrderRows& bothUnratedList;
     OrderRows& buyerRatedList;
     ListRecorder* recorder = nullptr;
+    // Whose cookies each read outside the browser carries: the shop on screen when it starts.
+    ShopDesk* shops = nullptr;
 };
 
 using FlowFactory = std::function<std::unique_ptr<FlowHandlers>(const ShellParts&)>;

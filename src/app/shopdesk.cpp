@@ -61,7 +61,6 @@ ShopDesk::ShopDesk(const QString& dataFolder, QObject* parent) : QObject(parent)
     save();
     removeLeftFolders();
     profileFor(shops_.shown());
-    profiles_.at(shops_.shown())->bridge->attach();
 }
 
 void ShopDesk::removeLeftFolders() {
@@ -94,14 +93,14 @@ QWebEngineProfile* ShopDesk::profileFor(int number) {
     profile->setHttpCacheMaximumSize(Session::httpCacheBytes);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     // Before the first page, so that no cookie of the shop's is missed.
-    entry->bridge = std::make_unique<CookieBridge>(profile, false);
+    entry->bridge = std::make_unique<CookieBridge>(profile);
     profiles_.emplace(number, std::move(entry));
     return profile;
 }
 
 std::shared_ptr<CookieJar> ShopDesk::jarFor(int number) {
     profileFor(number);
-    return profiles_.at(number)->bridge->ownJar();
+    return profiles_.at(number)->bridge->jar();
 }
 
 void ShopDesk::forgetProfile(int number, const QString& relativeFolder) {
@@ -276,11 +275,7 @@ bool ShopDesk::removeShop(int number, bool ask) {
 void ShopDesk::bringShownOnScreen() {
     const int number = shops_.shown();
     const Shop& shop = *shops_.find(number);
-    for (auto& [each, entry] : profiles_)
-        if (each != number)
-            entry->bridge->detach();
     QWebEngineProfile* profile = profileFor(number);
-    profiles_.at(number)->bridge->attach();
     Browser& browser = window_->mainBrowser();
     browser.useProfile(profile);
     popups_->setProfile(profile);

@@ -29,7 +29,7 @@ class PopupRouter;
 class ShopDesk : public QObject {
     Q_OBJECT
 public:
-    // Reads the shops from the settings and makes the shown one's profile, its cookies in the jar.
+    // Reads the shops from the settings and makes the shown one's profile.
     explicit ShopDesk(const QString& dataFolder, QObject* parent = nullptr);
     ~ShopDesk() override;
 
@@ -46,7 +46,7 @@ public:
     QWebEngineProfile* shownProfile() { return profileFor(shops_.shown()); }
     // The shop's profile, made when first asked for.
     QWebEngineProfile* profileFor(int number);
-    // A jar of the shop's cookies alone, for requests made for it while it is not on screen.
+    // The shop's cookies alone, for every request made for it outside the browser.
     std::shared_ptr<CookieJar> jarFor(int number);
     // Shops not on screen are being collected: no switch, add or removal meanwhile.
     void setOthersCollecting(bool collecting) { othersCollecting_ = collecting; }

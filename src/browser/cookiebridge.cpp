@@ -44,86 +44,36 @@ std::vector<JarCookie> keptCookiesOf(QWebEngineProfile* profile) {
 
 } // namespace
 
-CookieBridge::CookieBridge(QWebEngineProfile* profile, bool attached, QObject* parent)
+CookieBridge::CookieBridge(QWebEngineProfile* profile, QObject* parent)
     : QObject(parent), store_(profile ? profile->cookieStore() : nullptr) {
     if (!store_)
         return;
-    for (JarCookie& cookie : keptCookiesOf(profile))
-        known_[Key{cookie.domain, cookie.path, cookie.name}] = std::move(cookie);
+    jar_ = std::make_shared<CookieJar>();
+    for (const JarCookie& cookie : keptCookiesOf(profile))
+        jar_->addCookie(cookie);
     connect(store_, &QWebEngineCookieStore::cookieAdded, this, &CookieBridge::mirrorAdded);
     connect(store_, &QWebEngineCookieStore::cookieRemoved, this, &CookieBridge::mirrorRemoved);
-    if (attached)
-        attach();
+    // Called on the transfer's thread; the store is only touched on ours. The destructor takes the
+    // listener away before the bridge goes, and a call still queued goes with the bridge.
+    jar_->setResponseCookieListener([this](const std::vector<ResponseCookie>& cookies) {
+        QMetaObject::invokeMethod(this, [this, cookies] { giveToBrowser(cookies); }, Qt::QueuedConnection);
+    });
 }
 
 CookieBridge::~CookieBridge() {
-    detach();
     // The jar may outlive the bridge in a late worker's hands.
-    if (ownJar_)
-        ownJar_->setResponseCookieListener({});
-}
-
-CookieJar::ResponseCookieListener CookieBridge::listener(bool whileAttached) {
-    return [this, whileAttached](const std::vector<ResponseCookie>& cookies) {
-        // Called on the transfer's thread; the store is only touched on ours.
-        QMetaObject::invokeMethod(
-            this,
-            [this, whileAttached, cookies] {
-                if (!whileAttached || attached_)
-                    giveToBrowser(cookies);
-            },
-            Qt::QueuedConnection);
-    };
-}
-
-std::shared_ptr<CookieJar> CookieBridge::ownJar() {
-    if (ownJar_ || !store_)
-        return ownJar_;
-    ownJar_ = std::make_shared<CookieJar>();
-    for (const auto& [key, cookie] : known_)
-        ownJar_->addCookie(cookie);
-    ownJar_->setResponseCookieListener(listener(false));
-    return ownJar_;
-}
-
-void CookieBridge::attach() {
-    if (!store_ || attached_)
-        return;
-    attached_ = true;
-    CookieJar& jar = CookieJar::instance();
-    jar.clear();
-    for (const auto& [key, cookie] : known_)
-        jar.addCookie(cookie);
-    jar.setResponseCookieListener(listener(true));
-}
-
-void CookieBridge::detach() {
-    if (!attached_)
-        return;
-    attached_ = false;
-    CookieJar::instance().setResponseCookieListener({});
+    if (jar_)
+        jar_->setResponseCookieListener({});
 }
 
 void CookieBridge::mirrorAdded(const QNetworkCookie& cookie) {
-    if (cookie.domain().isEmpty())
-        return;
-    JarCookie jar = jarCookieOf(cookie);
-    known_[Key{jar.domain, jar.path, jar.name}] = jar;
-    if (attached_)
-        CookieJar::instance().addCookie(jar);
-    if (ownJar_)
-        ownJar_->addCookie(jar);
+    if (!cookie.domain().isEmpty())
+        jar_->addCookie(jarCookieOf(cookie));
 }
 
 void CookieBridge::mirrorRemoved(const QNetworkCookie& cookie) {
-    if (cookie.domain().isEmpty())
-        return;
-    const JarCookie jar = jarCookieOf(cookie);
-    known_.erase(Key{jar.domain, jar.path, jar.name});
-    if (attached_)
-        CookieJar::instance().removeCookie(jar);
-    if (ownJar_)
-        ownJar_->removeCookie(jar);
+    if (!cookie.domain().isEmpty())
+        jar_->removeCookie(jarCookieOf(cookie));
 }
 
 void CookieBridge::giveToBrowser(const std::vector<ResponseCookie>& cookies) {

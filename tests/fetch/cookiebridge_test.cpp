@@ -33,8 +33,21 @@ bool keptOnDisk(const QString& folder, const std::string& name) {
     return std::any_of(cookies.begin(), cookies.end(), [&](const JarCookie& c) { return c.name == name; });
 }
 
+// Requests made outside the browser for the profile of the bridge under test.
+std::shared_ptr<CookieJar> testJar;
+
+Bytes fetchWith(const std::string& address) {
+    FetchOptions options;
+    options.jar = testJar;
+    return fetchPage(address, options);
+}
+
+Bytes readWith(const std::string& address) {
+    return readPage(address, nullptr, testJar.get());
+}
+
 bool jarHolds(const std::string& nameTab) {
-    const auto lines = CookieJar::instance().cookieLines();
+    const auto lines = testJar->cookieLines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find("\t" + nameTab) != std::string::npos;
     });
@@ -65,6 +78,7 @@ private slots:
         test::LocalServer server(signInPages);
         QWebEngineProfile profile; // off the record, like a fresh start of the program
         CookieBridge bridge(&profile);
+        testJar = bridge.jar();
         QWebEnginePage page(&profile);
         QStringList browserCookies;
         connect(profile.cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
@@ -77,7 +91,7 @@ private slots:
 
         // The session cookie is HttpOnly: only the engine's store could have told us about it.
         for (const std::string& answer :
-             {text(fetchPage(server.base() + "/check")), text(readPage(server.base() + "/check"))}) {
+             {text(fetchWith(server.base() + "/check")), text(readWith(server.base() + "/check"))}) {
             QVERIFY2(answer.find("sid=s3cr3t") != std::string::npos, answer.c_str());
             QVERIFY2(answer.find("pref=p1") != std::string::npos, answer.c_str());
         }
@@ -85,10 +99,10 @@ private slots:
         // A cookie that the page's own script drops is dropped for our requests as well.
         page.runJavaScript(QStringLiteral("document.cookie = 'pref=; Max-Age=0; path=/'"));
         QTRY_VERIFY_WITH_TIMEOUT(!jarHolds("pref\tp1"), 10000);
-        QCOMPARE(text(fetchPage(server.base() + "/check")), std::string("cookies:sid=s3cr3t"));
+        QCOMPARE(text(fetchWith(server.base() + "/check")), std::string("cookies:sid=s3cr3t"));
 
         // A cookie set on the answer to our own request reaches the browser and its next page load.
-        QCOMPARE(text(fetchPage(server.base() + "/give")), std::string("given"));
+        QCOMPARE(text(fetchWith(server.base() + "/give")), std::string("given"));
         QTRY_VERIFY_WITH_TIMEOUT(browserCookies.contains(QStringLiteral("fresh")), 10000);
         page.load(QUrl(QString::fromStdString(server.base() + "/check")));
         QVERIFY(loaded.wait(30000));
@@ -130,6 +144,7 @@ private slots:
         {
             auto profile = makeProfile(policyBefore);
             CookieBridge bridge(profile.get());
+            testJar = bridge.jar();
             auto page = std::make_unique<QWebEnginePage>(profile.get());
             QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
             page->load(QUrl(QString::fromStdString(server.base() + "/signin")));
@@ -148,9 +163,9 @@ private slots:
         // The engine writes session cookies down under either policy, and leaves them out when it
         // loads unless told to keep them: the file alone does not say what the browser will send.
         QVERIFY(keptOnDisk(folder.path(), "sid"));
-        CookieJar::instance().clear();
         auto profile = makeProfile(policy);
         CookieBridge bridge(profile.get());
+        testJar = bridge.jar();
         // The browser itself sends them.
         QWebEnginePage page(profile.get());
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
@@ -164,15 +179,15 @@ private slots:
         QVERIFY2(browserSent->second.find("gone=") == std::string::npos, browserSent->second.c_str());
 
         QTRY_VERIFY_WITH_TIMEOUT(jarHolds("pref\tp1"), 10000);
-        const std::string answer = text(fetchPage(server.base() + "/check"));
+        const std::string answer = text(fetchWith(server.base() + "/check"));
         QVERIFY2(answer.find("pref=p1") != std::string::npos, answer.c_str());
         QCOMPARE(answer.find("sid=s3cr3t") != std::string::npos, sessionKept);
         QVERIFY2(answer.find("gone=") == std::string::npos, answer.c_str());
     }
 
-    // Two shops' profiles: our requests carry the shown shop's sign-in alone, never the other's,
-    // and switching back brings the first one's back even though its page is long gone.
-    void onlyTheAttachedProfilesCookiesTravel() {
+    // Two shops' profiles: each profile's jar carries its own sign-in alone, and what an answer to a
+    // request made with it sets reaches that profile alone, whichever was signed in last.
+    void eachProfileTravelsWithItsOwnJar() {
         test::LocalServer server([](httplib::Server& s) {
             s.Get("/signin", [](const httplib::Request& req, httplib::Response& res) {
                 res.set_header("Set-Cookie", "sid=" + req.get_param_value("as") + "; HttpOnly; Path=/");
@@ -181,9 +196,9 @@ private slots:
             s.Get("/check", [](const httplib::Request& req, httplib::Response& res) {
                 res.set_content("cookies:" + req.get_header_value("Cookie"), "text/html");
             });
-            s.Get("/give", [](const httplib::Request&, httplib::Response& res) {
-                res.set_header("Set-Cookie", "late=l2; Path=/");
-                res.set_content("given", "text/plain");
+            s.Get("/renew", [](const httplib::Request&, httplib::Response& res) {
+                res.set_header("Set-Cookie", "sid=two-renewed; HttpOnly; Path=/");
+                res.set_content("renewed", "text/plain");
             });
         });
         QWebEngineProfile first(QStringLiteral("first-shop"));
@@ -191,44 +206,49 @@ private slots:
         first.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         second.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         CookieBridge firstBridge(&first);
-        CookieBridge secondBridge(&second, false);
+        CookieBridge secondBridge(&second);
         const auto signIn = [&](QWebEngineProfile& profile, const char* as) {
             auto page = std::make_unique<QWebEnginePage>(&profile);
             QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
             page->load(QUrl(QString::fromStdString(server.base() + "/signin?as=" + as)));
             QVERIFY(loaded.wait(30000));
         };
+        const auto check = [&](const CookieBridge& bridge) {
+            testJar = bridge.jar();
+            return text(fetchWith(server.base() + "/check"));
+        };
 
         signIn(first, "one");
-        QTRY_COMPARE_WITH_TIMEOUT(text(fetchPage(server.base() + "/check")), std::string("cookies:sid=one"),
-                                  10000);
-        firstBridge.detach();
-        secondBridge.attach();
-        QCOMPARE(text(fetchPage(server.base() + "/check")), std::string("cookies:"));
+        QTRY_COMPARE_WITH_TIMEOUT(check(firstBridge), std::string("cookies:sid=one"), 10000);
+        QCOMPARE(check(secondBridge), std::string("cookies:"));
         signIn(second, "two");
-        QTRY_COMPARE_WITH_TIMEOUT(text(fetchPage(server.base() + "/check")), std::string("cookies:sid=two"),
-                                  10000);
-        secondBridge.detach();
-        firstBridge.attach();
-        QCOMPARE(text(fetchPage(server.base() + "/check")), std::string("cookies:sid=one"));
-        QCOMPARE(text(readPage(server.base() + "/check")), std::string("cookies:sid=one"));
+        QTRY_COMPARE_WITH_TIMEOUT(check(secondBridge), std::string("cookies:sid=two"), 10000);
+        QCOMPARE(check(firstBridge), std::string("cookies:sid=one"));
+        QCOMPARE(text(readWith(server.base() + "/check")), std::string("cookies:sid=one"));
 
-        // A shop collected out of sight travels with a jar of its own, while the shown one keeps
-        // the process's jar; what answers set in its jar goes to its own profile alone.
-        const std::shared_ptr<CookieJar> own = secondBridge.ownJar();
-        FetchOptions withOwn;
-        withOwn.jar = own;
-        QCOMPARE(text(fetchPage(server.base() + "/check", withOwn)), std::string("cookies:sid=two"));
-        QCOMPARE(text(readPage(server.base() + "/check", nullptr, own.get())),
-                 std::string("cookies:sid=two"));
-        QCOMPARE(text(readPage(server.base() + "/check")), std::string("cookies:sid=one"));
+        // The second shop's session renewed on an answer: its profile and its jar take it, the first
+        // shop's keep their own.
+        QStringList firstGot;
         QStringList secondGot;
+        connect(first.cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
+                [&](const QNetworkCookie& cookie) { firstGot << QString::fromUtf8(cookie.value()); });
         connect(second.cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
-                [&](const QNetworkCookie& cookie) { secondGot << QString::fromUtf8(cookie.name()); });
-        fetchPage(server.base() + "/give", withOwn);
-        QTRY_VERIFY_WITH_TIMEOUT(secondGot.contains(QStringLiteral("late")), 10000);
-        QVERIFY(!jarHolds("late\t"));
-        QCOMPARE(text(fetchPage(server.base() + "/check", withOwn)), std::string("cookies:late=l2; sid=two"));
+                [&](const QNetworkCookie& cookie) { secondGot << QString::fromUtf8(cookie.value()); });
+        testJar = secondBridge.jar();
+        QCOMPARE(text(readWith(server.base() + "/renew")), std::string("renewed"));
+        QTRY_VERIFY_WITH_TIMEOUT(secondGot.contains(QStringLiteral("two-renewed")), 10000);
+        QCOMPARE(check(secondBridge), std::string("cookies:sid=two-renewed"));
+        QCOMPARE(check(firstBridge), std::string("cookies:sid=one"));
+        QVERIFY(firstGot.isEmpty());
+        // The browser of the second shop sends it too.
+        QWebEnginePage page(&second);
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl(QString::fromStdString(server.base() + "/check")));
+        QVERIFY(loaded.wait(30000));
+        const auto seen = server.seen();
+        const auto sent = seen.back().headers.find("Cookie");
+        QVERIFY(sent != seen.back().headers.end());
+        QCOMPARE(sent->second, std::string("sid=two-renewed"));
     }
 };
 

@@ -211,7 +211,7 @@ void installControlRoutes(httplib::Server& server, Market& m) {
         if (!kind || !ms || !status || !after || !count || !bytes || *status < 100 || *status > 599 ||
             static_cast<unsigned long long>(*bytes) > maxHugePageSize) {
             fail(res, "kind must be one of delay, stall, reset, status, empty, brokenUtf8, huge, expire, "
-                      "httpRedirect, verify, unfamiliarForm, lateAnswer; ms, status, after, count and bytes "
+                      "httpRedirect, verify, unfamiliarForm, lateAnswer, renewSession; ms, status, after, count and bytes "
                       "whole numbers, "
                       "bytes at most 256 MB");
             return;

@@ -473,6 +473,13 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
         // Done already, answered late: a rating is recorded before the result page is sent.
         if (fault && fault->kind == FaultKind::lateAnswer)
             m.waker.sleepFor(std::chrono::milliseconds(fault->ms), generation);
+        if (fault && fault->kind == FaultKind::renewSession)
+            if (Shop* shop = m.shopOfSession(sessionOf(cookies))) {
+                const std::string token = shop->newSession();
+                shop->endSession(sessionOf(cookies));
+                res.set_header("Set-Cookie", std::string(sessionCookie) + "=" + token +
+                                                 "; Domain=.market.test; Path=/; Secure; HttpOnly; Max-Age=1209600");
+            }
     }
     res.set_header("Cache-Control", "no-cache, no-store");
     res.set_header("Server", "marketsim");

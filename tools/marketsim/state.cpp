@@ -248,6 +248,7 @@ constexpr std::pair<FaultKind, const char*> faultNames[] = {
     {FaultKind::verify, "verify"},
     {FaultKind::unfamiliarForm, "unfamiliarForm"},
     {FaultKind::lateAnswer, "lateAnswer"},
+    {FaultKind::renewSession, "renewSession"},
 };
 } // namespace
 

@@ -105,6 +105,8 @@ private:
 // milliseconds, as a marketplace that is slow to show the result page.
 // unfamiliarForm: the rating page comes as a redesigned form whose fields and choices bear names the
 // program has never seen.
+// renewSession: the answer carries a fresh session cookie in place of the one the request brought,
+// which stops working, as sites that turn their sessions over do.
 enum class FaultKind {
     delay,
     stall,
@@ -117,7 +119,8 @@ enum class FaultKind {
     httpRedirect,
     verify,
     unfamiliarForm,
-    lateAnswer
+    lateAnswer,
+    renewSession
 };
 std::optional<FaultKind> faultKindFromName(std::string_view name);
 const char* faultKindName(FaultKind kind);
