@@ -56,7 +56,8 @@ CookieBridge::CookieBridge(QWebEngineProfile* profile, QObject* parent)
     // Called on the transfer's thread; the store is only touched on ours. The destructor takes the
     // listener away before the bridge goes, and a call still queued goes with the bridge.
     jar_->setResponseCookieListener([this](const std::vector<ResponseCookie>& cookies) {
-        QMetaObject::invokeMethod(this, [this, cookies] { giveToBrowser(cookies); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, cookies] { giveToBrowser(cookies); }, Qt::QueuedConnection);
     });
 }
 

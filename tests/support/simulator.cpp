@@ -177,6 +177,8 @@ const char* faultKindName(FaultKind kind) {
         return "unfamiliarForm";
     case FaultKind::lateAnswer:
         return "lateAnswer";
+    case FaultKind::renewSession:
+        return "renewSession";
     }
     return "";
 }

@@ -47,6 +47,7 @@ enum class FaultKind {
     verify,         // from then on every signed-in page is the human-check interstitial until it is passed
     unfamiliarForm, // the rating page comes as a redesigned form with field names never seen before
     lateAnswer,     // take effect at once (a rating is recorded), answer after ms milliseconds
+    renewSession,   // the answer sets a fresh session cookie; the one the request carried stops working
 };
 
 // A fault applies to requests whose path (no query) equals route, or starts with it when route ends

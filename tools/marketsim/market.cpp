@@ -477,8 +477,9 @@ void serveMarketRequest(Market& m, const httplib::Request& req, httplib::Respons
             if (Shop* shop = m.shopOfSession(sessionOf(cookies))) {
                 const std::string token = shop->newSession();
                 shop->endSession(sessionOf(cookies));
-                res.set_header("Set-Cookie", std::string(sessionCookie) + "=" + token +
-                                                 "; Domain=.market.test; Path=/; Secure; HttpOnly; Max-Age=1209600");
+                res.set_header("Set-Cookie",
+                               std::string(sessionCookie) + "=" + token +
+                                   "; Domain=.market.test; Path=/; Secure; HttpOnly; Max-Age=1209600");
             }
     }
     res.set_header("Cache-Control", "no-cache, no-store");
