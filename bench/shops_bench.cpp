@@ -2,7 +2,7 @@
 // Three shops of 45 orders each against the simulator: every shop collected in one go (立即获取,
 // the others out of sight) against the same three shops collected one by one with the buttons,
 // each from a fresh data folder. Prints both times and their ratio.
-#include "app/desktopwatch.h"
+#include "app/runs.h"
 #include "app/engineflags.h"
 #include "app/session.h"
 #include "app/shopdesk.h"
@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
             return 1;
         QElapsedTimer clock;
         clock.start();
-        h.session().desktopWatch().collectBoth(false);
+        h.session().runs().collect(false);
         together = clock.elapsed();
         std::printf("every shop at once: %lld ms (%s)\n", static_cast<long long>(together),
                     h.statusText().c_str());

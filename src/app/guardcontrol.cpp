@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/guardcontrol.h"
 
+#include "app/activity.h"
 #include "app/appstate.h"
+#include "app/notices.h"
 #include "app/programsettings.h"
 #include "app/quietruns.h"
 #include "app/runjournal.h"
+#include "app/runschedule.h"
 #include "app/singleinstance.h"
 #include "browser/browser.h"
 #include "flow/handlers.h"
@@ -64,8 +67,7 @@ void writeGuardSettings(QSettings& settings, const std::string& sellerId, const 
 }
 
 GuardControl::GuardControl(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), timing_(parts_.idleNeeded) {
-    showRatingRecord = [this](const std::string&) { bringToFront(parts_.window); };
+    : QObject(parent), parts_(std::move(parts)), timing_(parts_.schedule.idleNeeded()) {
     switch_.setText(QStringLiteral("临期自动好评"));
     switch_.setCheckable(true);
     switch_.setToolTip(QStringLiteral("本店铺的订单评价期限将尽时，以所选内容自动给出好评"));
@@ -122,11 +124,6 @@ GuardControl::GuardControl(Parts parts, QObject* parent)
     tick_.setInterval(static_cast<int>(tick));
     connect(&tick_, &QTimer::timeout, this, &GuardControl::lookNow);
     tick_.start();
-    // The notice's key names the shop whose ratings it told of.
-    connect(&notifier_, &DesktopNotifier::clicked, this, [this](const QString& key) {
-        if (showRatingRecord)
-            showRatingRecord(key.section(QLatin1Char(':'), 1).toStdString());
-    });
     refreshActions();
 }
 
@@ -194,25 +191,21 @@ void GuardControl::onRunEnded() {
 
 void GuardControl::lookNow() {
     // A dialog open (the seller's own batch about to start, say) is the seller at work too.
-    if (taking_ || QApplication::activeModalWidget() != nullptr)
+    if (parts_.activity.holds(Doing::guarding) || QApplication::activeModalWidget() != nullptr)
         return;
-    const AutoCollectConditions conditions = parts_.conditions();
+    const AutoCollectConditions conditions = parts_.schedule.conditionsNow();
     const bool shownDue = timing_.onOccasion(settings().on, conditions) == GuardStep::act;
     const bool othersDue = parts_.others != nullptr && timing_.momentRight(conditions);
     if (!shownDue && !othersDue)
         return;
-    taking_ = true;
+    // Nothing else starts meanwhile, and no shop is switched under the turn.
+    const Activity::Acting acting(parts_.activity, Doing::guarding);
     QPointer<GuardControl> self(this);
     if (shownDue)
         lookShown();
     // The program may have ended while a batch waited.
-    if (!self)
-        return;
-    if (othersDue)
+    if (self && othersDue)
         lookOthers();
-    if (!self)
-        return;
-    taking_ = false;
 }
 
 void GuardControl::lookShown() {
@@ -243,7 +236,7 @@ void GuardControl::lookShown() {
         return;
     const std::vector<GuardNotice> notices = timing_.onTurnTaken(turn, nick, guard.hours);
     for (const GuardNotice& notice : notices)
-        tell(notice, seller);
+        parts_.notices.guard(notice, seller);
     std::string text = guardTurnText(turn, !notices.empty());
     if (!batchSummary.empty())
         text += (text.empty() ? "" : "。") + batchSummary;
@@ -261,34 +254,21 @@ void GuardControl::lookOthers() {
         // As the shown shop's: rated ones told with the shop's name, a lapse told once.
         const bool told = other.turn.barrier != Barrier::none && other.lapseNew;
         if (other.turn.rated > 0)
-            tell({guardTitle,
-                  guardRatedNotice(static_cast<std::size_t>(other.turn.rated), other.nick,
-                                   other.settings.hours),
-                  true},
-                 other.seller);
+            parts_.notices.guard({guardTitle,
+                                  guardRatedNotice(static_cast<std::size_t>(other.turn.rated), other.nick,
+                                                   other.settings.hours),
+                                  true},
+                                 other.seller);
         if (told)
-            tell({guardStoppedTitle,
-                  std::string(guardStoppedTitle) + "：" + shopBarrierText(other.nick, other.turn.barrier)},
-                 other.seller);
+            parts_.notices.guard({guardStoppedTitle, std::string(guardStoppedTitle) + "：" +
+                                                         shopBarrierText(other.nick, other.turn.barrier)},
+                                 other.seller);
         std::string text = guardTurnText(other.turn, told);
         if (!other.summary.empty())
             text += (text.empty() ? "" : "。") + other.summary;
         if (!text.empty() && parts_.journal != nullptr)
             parts_.journal->add(RunKind::guard, other.seller, other.nick, text);
     }
-}
-
-void GuardControl::tell(const GuardNotice& notice, const std::string& seller) {
-    const QString title = QString::fromStdString(notice.title);
-    const QString text = QString::fromStdString(notice.text);
-    // One notice: the notification service where there is one, the tray's balloon otherwise.
-    const bool sent = notice.opensRecord
-                          ? notifier_.notifyWithClick(
-                                title, text, QStringLiteral("record:") + QString::fromStdString(seller))
-                          : DesktopNotifier::notify(title, text);
-    if (!sent)
-        parts_.tray.showMessage(title, text);
-    QApplication::alert(&parts_.window);
 }
 
 } // namespace quelbrin

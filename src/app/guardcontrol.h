@@ -5,7 +5,6 @@
 // when the moment is right; its notices, a click on the one after rating opening the record.
 #include "flow/autocollect.h"
 #include "flow/guardturn.h"
-#include "shell/desktopnotifier.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,10 +17,13 @@ class QSettings;
 
 namespace quelbrin {
 
+class Activity;
 class FlowHandlers;
 class MainWindow;
+class Notices;
 class QuietRuns;
 class RunJournal;
+class RunSchedule;
 class TrayIcon;
 struct AppState;
 
@@ -43,10 +45,12 @@ public:
         MainWindow& window;
         FlowHandlers& flow;
         AppState& state;
+        // Its entries go into the tray's menu after 自动获取.
         TrayIcon& tray;
         // The moment as the schedule of collecting sees it.
-        std::function<AutoCollectConditions()> conditions;
-        std::int64_t idleNeeded = AutoCollectTimings{}.idleNeeded;
+        const RunSchedule& schedule;
+        Activity& activity;
+        Notices& notices;
         // Where each turn that did something leaves its line; none keeps no log.
         RunJournal* journal = nullptr;
         // The shops not on screen, whose guards take their turns after the shown shop's; none
@@ -63,12 +67,6 @@ public:
     // The current shop's settings.
     GuardSettings settings() const;
 
-    // Opens the record of ratings at the lines of a shop's seller; the program's window until the
-    // owner sets it.
-    std::function<void(const std::string& seller)> showRatingRecord;
-
-    // A turn is under way (its batch included).
-    bool turnGoing() const { return taking_; }
     // A collection run is over: a turn if one is due.
     void onRunEnded();
     // A turn now if the guard is on and the moment is right.
@@ -89,18 +87,15 @@ private:
     // The shown shop's turn, and then each other shop's.
     void lookShown();
     void lookOthers();
-    void tell(const GuardNotice& notice, const std::string& seller);
 
     Parts parts_;
     QAction switch_;
     QMenu hoursMenu_;
     QMenu wordsMenu_;
     GuardTiming timing_;
-    DesktopNotifier notifier_;
     QTimer tick_;
     // The shop the actions show.
     std::string shownSeller_;
-    bool taking_ = false;
 };
 
 } // namespace quelbrin

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/quietruns.h"
 
+#include "app/activity.h"
 #include "app/programflow.h"
 #include "app/shopdesk.h"
 #include "browser/hiddenbrowser.h"
@@ -101,9 +102,9 @@ std::string shopBarrierText(const std::string& nick, Barrier barrier) {
                                              : "登录已失效，请重新登录");
 }
 
-QuietRuns::QuietRuns(ShopDesk& desk, StoreWriter& writer, EventPump& pump, ControlsPort& controls,
-                     QObject* parent)
-    : QObject(parent), desk_(desk), writer_(writer), pump_(pump), controls_(controls) {
+QuietRuns::QuietRuns(ShopDesk& desk, Activity& activity, StoreWriter& writer, EventPump& pump,
+                     ControlsPort& controls, QObject* parent)
+    : QObject(parent), desk_(desk), activity_(activity), writer_(writer), pump_(pump), controls_(controls) {
     // Signed in again, in the shop on screen: its runs go on.
     connect(&desk_, &ShopDesk::signedIn, this,
             [this](const QString& seller) { lapsed_.erase(seller.toStdString()); });
@@ -131,12 +132,11 @@ std::vector<OtherShopEnd> QuietRuns::collect() {
     if (collecting_)
         return ends;
     const QScopedValueRollback busy(collecting_, true);
-    desk_.setOthersCollecting(true);
+    const Activity::Acting acting(activity_, Doing::collecting);
     // Taken now: the list may change while a run waits.
     for (const int number : toCollect())
         if (desk_.shops().find(number) && number != desk_.shops().shown())
             ends.push_back(collectShop(number));
-    desk_.setOthersCollecting(false);
     return ends;
 }
 
@@ -146,13 +146,12 @@ QuietRuns::guard(const std::function<GuardSettings(const std::string& seller)>& 
     if (collecting_)
         return turns;
     const QScopedValueRollback busy(collecting_, true);
-    desk_.setOthersCollecting(true);
+    const Activity::Acting acting(activity_, Doing::guarding);
     for (const int number : toCollect()) {
         const Shop* shop = desk_.shops().find(number);
         if (shop && number != desk_.shops().shown() && settingsOf(shop->sellerId).on)
             turns.push_back(guardShop(number, settingsOf));
     }
-    desk_.setOthersCollecting(false);
     return turns;
 }
 

@@ -15,6 +15,7 @@
 
 namespace quelbrin {
 
+class Activity;
 class BrowserPort;
 class ControlsPort;
 class EventPump;
@@ -60,8 +61,8 @@ std::string shopBarrierText(const std::string& nick, Barrier barrier);
 class QuietRuns : public QObject {
     Q_OBJECT
 public:
-    QuietRuns(ShopDesk& desk, StoreWriter& writer, EventPump& pump, ControlsPort& controls,
-              QObject* parent = nullptr);
+    QuietRuns(ShopDesk& desk, Activity& activity, StoreWriter& writer, EventPump& pump,
+              ControlsPort& controls, QObject* parent = nullptr);
 
     // Both lists of the shop on screen, into the window's lists, as the buttons would collect them
     // but in a page of its own; true when every page and deal time was read. A run stopped at a
@@ -82,7 +83,6 @@ public:
     guard(const std::function<GuardSettings(const std::string& seller)>& settingsOf);
     // True the first time the seller's sign-in is met lapsed since it last signed in.
     bool noteLapsed(const std::string& seller);
-    bool collecting() const { return collecting_; }
 
 private:
     // The shops not on screen that have signed in and are not known to have lapsed, in order.
@@ -92,10 +92,12 @@ private:
                              const std::function<GuardSettings(const std::string& seller)>& settingsOf);
 
     ShopDesk& desk_;
+    Activity& activity_;
     StoreWriter& writer_;
     EventPump& pump_;
     ControlsPort& controls_;
     std::set<std::string> lapsed_;
+    // Not entered again from one of its own waits.
     bool collecting_ = false;
 };
 

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/session.h"
 
+#include "app/activity.h"
 #include "app/desktopwatch.h"
 #include "app/engineflags.h"
 #include "app/exclusioncontrol.h"
 #include "app/guardcontrol.h"
 #include "app/heaptrimmer.h"
+#include "app/notices.h"
 #include "app/programsettings.h"
 #include "app/quietruns.h"
 #include "app/runjournal.h"
+#include "app/runs.h"
+#include "app/runschedule.h"
 #include "app/settingsbridge.h"
 #include "app/shopdesk.h"
 #include "app/singleinstance.h"
@@ -28,6 +32,7 @@
 #include "shell/ratingrecordwindow.h"
 #include "shell/runlogwindow.h"
 #include "shell/settingswindow.h"
+#include "shell/trayicon.h"
 #include "store/storewriter.h"
 
 #include <QApplication>
@@ -63,6 +68,7 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
             runLogWindow_->refresh();
     };
 
+    activity_ = std::make_unique<Activity>(state_);
     // A profile on disk per shop, as a browser keeps one: cookies the marketplace asks to keep
     // survive a restart, session cookies end with the program.
     shops_ = std::make_unique<ShopDesk>(dataFolder());
@@ -84,30 +90,38 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
         keeper_->restoreSeller({});
     popups_ = std::make_unique<PopupRouter>(window_->mainBrowser(), shops_->shownProfile(),
                                             state_.popupAddress, pump_);
-    shops_->connectTo({state_, *window_, *controls_, *keeper_, *popups_});
+    shops_->connectTo({state_, *window_, *controls_, *keeper_, *popups_, *activity_});
     wireMainWindow(*window_, *flow_, *popups_);
     restoreWindowPlace(ProgramSettings(), *window_,
                        {&window_->bothUnratedList(), &window_->buyerRatedList()});
-    DesktopWatch::Parts watching{*window_,
-                                 *flow_,
-                                 state_,
-                                 *controls_,
-                                 window_->bothUnratedList().rows(),
-                                 window_->buyerRatedList().rows(),
-                                 keeper_.get()};
-    watching.shopLabel = [this] { return shops_->shownLabel(); };
-    watching.otherShops = [this] { return shops_->otherShopLines(); };
-    others_ = std::make_unique<QuietRuns>(*shops_, *store_, pump_, *controls_);
-    watching.others = others_.get();
-    watching.shownShop = [this] { return shops_->shops().shown(); };
-    watching.showShop = [this](int number) { return shops_->showShop(number); };
-    watching.journal = journal_.get();
-    watch_ = std::make_unique<DesktopWatch>(std::move(watching));
+    OrderRows& bothUnrated = window_->bothUnratedList().rows();
+    OrderRows& buyerRated = window_->buyerRatedList().rows();
+
+    // One owner per decision; each is told what it needs and nothing decides for another.
+    tray_ = std::make_unique<TrayIcon>();
+    notices_ = std::make_unique<Notices>(*tray_, *window_);
+    others_ = std::make_unique<QuietRuns>(*shops_, *activity_, *store_, pump_, *controls_);
+    runs_ = std::make_unique<Runs>(Runs::Parts{*window_, *flow_, state_, bothUnrated, buyerRated, *activity_,
+                                               *notices_, *shops_, *others_, keeper_.get(), journal_.get()});
+    schedule_ = std::make_unique<RunSchedule>(
+        RunSchedule::Parts{window_->mainBrowser(), state_, *activity_, *runs_, *notices_});
+    guard_ = std::make_unique<GuardControl>(GuardControl::Parts{
+        *window_, *flow_, state_, *tray_, *schedule_, *activity_, *notices_, journal_.get(), others_.get()});
+    watch_ = std::make_unique<DesktopWatch>(DesktopWatch::Parts{*window_, *flow_, state_, *controls_,
+                                                                bothUnrated, buyerRated, *tray_, *shops_,
+                                                                *runs_, *schedule_, *notices_});
+    settings_ = std::make_unique<SettingsBridge>(
+        SettingsBridge::Owners{*watch_, *schedule_, *notices_, *guard_, *shops_}, dataFolder());
     new ExclusionControl(*window_, *keeper_); // the window owns it
     recordSource_ = std::make_unique<StoredRecord>(*store_);
+
+    connect(runs_.get(), &Runs::runEnded, guard_.get(), &GuardControl::onRunEnded);
+    // Another shop shown: the guard's entries show that shop's settings at once.
+    connect(shops_.get(), &ShopDesk::shopsChanged, guard_.get(), &GuardControl::refreshActions);
+    connect(notices_.get(), &Notices::shopOrderRequested, watch_.get(), &DesktopWatch::showShopOrder);
+    connect(notices_.get(), &Notices::ratingRecordRequested, this, &Session::showRatingRecord);
     connect(watch_.get(), &DesktopWatch::ratingRecordRequested, this, &Session::showRatingRecord);
     connect(watch_.get(), &DesktopWatch::runLogRequested, this, &Session::showRunLog);
-    settings_ = std::make_unique<SettingsBridge>(*watch_, *shops_, dataFolder());
     connect(watch_.get(), &DesktopWatch::settingsRequested, this, &Session::showSettings);
     // The tray and the menus change what the window shows, as it changes what they show.
     connect(settings_.get(), &SettingsBridge::changed, this, [this] {
@@ -117,11 +131,6 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     keeper_->setRecordChanged([this] {
         if (recordWindow_ && recordWindow_->isVisible())
             recordWindow_->refresh();
-    });
-    // Another shop shown: the guard's entries show that shop's settings at once.
-    connect(shops_.get(), &ShopDesk::shopsChanged, this, [this] {
-        watch_->guard().refreshActions();
-        watch_->refreshTray();
     });
     watch_->start(options_.minimized);
     trimAfterActivity();
@@ -136,13 +145,19 @@ Session::~Session() {
     recordWindow_.reset();
     trimmer_.reset();
     watch_.reset();
+    guard_.reset();
+    schedule_.reset();
+    runs_.reset();
     others_.reset();
+    notices_.reset();
+    tray_.reset();
     popups_.reset();
     flow_.reset();
     keeper_.reset();
     window_.reset();
     // After the pages of its profiles.
     shops_.reset();
+    activity_.reset();
     journal_.reset();
     // Writes what is still queued before the program ends.
     store_.reset();

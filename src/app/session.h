@@ -15,8 +15,14 @@
 
 namespace quelbrin {
 
+class Activity;
 class DesktopWatch;
 class FlowHandlers;
+class GuardControl;
+class Notices;
+class Runs;
+class RunSchedule;
+class TrayIcon;
 class HeapTrimmer;
 class ListRecorder;
 class RatingRecordSource;
@@ -63,6 +69,12 @@ public:
     MainWindow& mainWindow() const { return *window_; }
     PopupRouter& popups() const { return *popups_; }
     DesktopWatch& desktopWatch() const { return *watch_; }
+    Activity& activity() const { return *activity_; }
+    Runs& runs() const { return *runs_; }
+    RunSchedule& schedule() const { return *schedule_; }
+    Notices& notices() const { return *notices_; }
+    // The last-day guard of every shop.
+    GuardControl& guard() const { return *guard_; }
     HeapTrimmer& heapTrimmer() const { return *trimmer_; }
     ShopDesk& shops() const { return *shops_; }
     bool released() const { return released_; }
@@ -95,6 +107,7 @@ private:
     StartOptions options_;
     bool released_ = false;
     std::unique_ptr<StoreWriter> store_;
+    std::unique_ptr<Activity> activity_;
     std::unique_ptr<ShopDesk> shops_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<WindowControls> controls_;
@@ -103,7 +116,12 @@ private:
     std::unique_ptr<OrderKeeper> keeper_;
     std::unique_ptr<FlowHandlers> flow_;
     std::unique_ptr<PopupRouter> popups_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<Notices> notices_;
     std::unique_ptr<QuietRuns> others_;
+    std::unique_ptr<Runs> runs_;
+    std::unique_ptr<RunSchedule> schedule_;
+    std::unique_ptr<GuardControl> guard_;
     std::unique_ptr<DesktopWatch> watch_;
     std::unique_ptr<HeapTrimmer> trimmer_;
     std::unique_ptr<RatingRecordSource> recordSource_;

@@ -3,23 +3,28 @@
 
 #include "app/desktopwatch.h"
 #include "app/guardcontrol.h"
+#include "app/notices.h"
 #include "app/programsettings.h"
+#include "app/runschedule.h"
 #include "app/shopdesk.h"
 #include "shell/autostart.h"
 #include "shell/commentbook.h"
+#include "shell/trayicon.h"
 
 #include <QDir>
 
 namespace quelbrin {
 
-SettingsBridge::SettingsBridge(DesktopWatch& watch, ShopDesk& shops, QString dataFolder, QObject* parent)
-    : QObject(parent), watch_(watch), shops_(shops), dataFolder_(std::move(dataFolder)) {
-    connect(&watch_, &DesktopWatch::choicesChanged, this, &SettingsBridge::changed);
-    connect(&shops_, &ShopDesk::shopsChanged, this, &SettingsBridge::changed);
+SettingsBridge::SettingsBridge(Owners owners, QString dataFolder, QObject* parent)
+    : QObject(parent), owners_(owners), dataFolder_(std::move(dataFolder)) {
+    connect(&owners_.desktop, &DesktopWatch::choicesChanged, this, &SettingsBridge::changed);
+    connect(&owners_.notices, &Notices::choicesChanged, this, &SettingsBridge::changed);
+    connect(&owners_.guard, &GuardControl::settingsChanged, this, &SettingsBridge::changed);
+    connect(&owners_.shops, &ShopDesk::shopsChanged, this, &SettingsBridge::changed);
 }
 
 bool SettingsBridge::hasTray() const {
-    return watch_.tray().isShown();
+    return owners_.desktop.tray().isShown();
 }
 
 bool SettingsBridge::autostart() const {
@@ -27,7 +32,7 @@ bool SettingsBridge::autostart() const {
 }
 
 bool SettingsBridge::setAutostart(bool on) {
-    return watch_.chooseAutostart(on);
+    return owners_.desktop.chooseAutostart(on);
 }
 
 bool SettingsBridge::closeToTray() const {
@@ -35,43 +40,43 @@ bool SettingsBridge::closeToTray() const {
 }
 
 void SettingsBridge::setCloseToTray(bool on) {
-    watch_.chooseCloseToTray(on);
+    owners_.desktop.chooseCloseToTray(on);
 }
 
 bool SettingsBridge::autoCollect() const {
-    return watch_.schedule().enabled();
+    return owners_.schedule.plan().enabled();
 }
 
 void SettingsBridge::setAutoCollect(bool on) {
-    watch_.chooseAutoCollect(on);
+    owners_.schedule.chooseEnabled(on);
 }
 
 int SettingsBridge::periodHours() const {
-    return DesktopWatch::periodHours();
+    return RunSchedule::periodHours();
 }
 
 void SettingsBridge::setPeriodHours(int hours) {
-    watch_.choosePeriodHours(hours);
+    owners_.schedule.choosePeriodHours(hours);
 }
 
 QDateTime SettingsBridge::nextRun() const {
-    const std::int64_t delay = watch_.untilNextRun();
+    const std::int64_t delay = owners_.schedule.untilNextRun();
     return delay < 0 ? QDateTime() : QDateTime::currentDateTime().addMSecs(delay);
 }
 
 bool SettingsBridge::lastDayNotice() const {
-    return DesktopWatch::lastDayNoticeOn();
+    return Notices::lastDayOn();
 }
 
 void SettingsBridge::setLastDayNotice(bool on) {
-    watch_.chooseLastDayNotice(on);
+    owners_.notices.chooseLastDay(on);
 }
 
 std::vector<ShopGuardChoice> SettingsBridge::shops() const {
     std::vector<ShopGuardChoice> choices;
     const ProgramSettings settings;
     // A shop never signed in has no seller to keep its guard under.
-    for (const Shop& shop : shops_.shops().shops())
+    for (const Shop& shop : owners_.shops.shops().shops())
         if (!shop.sellerId.empty())
             choices.push_back(
                 {shop.sellerId, shop.nick, shop.picture, readGuardSettings(settings, shop.sellerId)});
@@ -79,7 +84,7 @@ std::vector<ShopGuardChoice> SettingsBridge::shops() const {
 }
 
 void SettingsBridge::setGuard(const std::string& seller, const GuardSettings& guard) {
-    watch_.guard().chooseFor(seller, guard);
+    owners_.guard.chooseFor(seller, guard);
 }
 
 QStringList SettingsBridge::comments() const {

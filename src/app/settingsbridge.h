@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// 设置 over the program's own owners of each choice: the desktop (autostart, the tray, the
-// schedule, notices), the guard per shop, the saved comments and the data folder. Each choice is
+// 设置 over the program's own owners of each choice: the desktop (autostart, the tray), the
+// schedule, the notices, the guard per shop, the saved comments and the data folder. Each choice is
 // written where the tray and the menus write it, under the same keys, so the two always agree.
 #include "shell/settingswindow.h"
 
@@ -10,12 +10,22 @@
 namespace quelbrin {
 
 class DesktopWatch;
+class GuardControl;
+class Notices;
+class RunSchedule;
 class ShopDesk;
 
 class SettingsBridge : public QObject, public SettingsPort {
     Q_OBJECT
 public:
-    SettingsBridge(DesktopWatch& watch, ShopDesk& shops, QString dataFolder, QObject* parent = nullptr);
+    struct Owners {
+        DesktopWatch& desktop;
+        RunSchedule& schedule;
+        Notices& notices;
+        GuardControl& guard;
+        ShopDesk& shops;
+    };
+    SettingsBridge(Owners owners, QString dataFolder, QObject* parent = nullptr);
 
     bool hasTray() const override;
     bool autostart() const override;
@@ -44,8 +54,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    DesktopWatch& watch_;
-    ShopDesk& shops_;
+    Owners owners_;
     QString dataFolder_;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shopdesk.h"
 
+#include "app/activity.h"
 #include "app/appstate.h"
 #include "app/programsettings.h"
 #include "app/session.h"
@@ -195,6 +196,7 @@ void ShopDesk::connectTo(const Parts& parts) {
     controls_ = &parts.controls;
     keeper_ = &parts.keeper;
     popups_ = &parts.popups;
+    activity_ = &parts.activity;
     connect(&window_->avatarPicture(), &AvatarPicture::clicked, this, &ShopDesk::openMenu);
     for (int position = 1; position <= 9; ++position) {
         auto* shortcut =
@@ -212,13 +214,11 @@ void ShopDesk::connectTo(const Parts& parts) {
 }
 
 bool ShopDesk::refuseWhileBusy() {
-    if (!state_)
+    if (!activity_)
         return true;
-    const char* why = state_->ratingBatch.running ? "正在批量评价，完成或停止后再切换店铺"
-                      : state_->collectionRunning || othersCollecting_ ? "正在获取订单，完成后再切换店铺"
-                      : state_->pickingUpIdentity ? "正在读取店铺身份，请稍候再切换店铺"
-                      : popups_->popupWindow()    ? "请先关闭弹出的窗口，再切换店铺"
-                                                  : nullptr;
+    const char* why = switchRefusedText(activity_->now());
+    if (!why && popups_->popupWindow())
+        why = "请先关闭弹出的窗口，再切换店铺";
     if (why)
         controls_->setStatusText(messagePart, why);
     return why != nullptr;
@@ -246,7 +246,7 @@ bool ShopDesk::addShop() {
 
 bool ShopDesk::removeShop(int number, bool ask) {
     const Shop* shop = shops_.find(number);
-    if (!shop || ((number == shops_.shown() || othersCollecting_) && refuseWhileBusy()))
+    if (!shop || ((number == shops_.shown() || activity_->busy()) && refuseWhileBusy()))
         return false;
     if (ask) {
         const QString text =
@@ -328,7 +328,7 @@ void ShopDesk::identityTaken() {
 void ShopDesk::mergeLater(int dropped, const QString& folder, bool wasShown) {
     QTimer::singleShot(0, this, [this, dropped, folder, wasShown] {
         // The shop kept may be the one being collected out of sight: not on screen until it is done.
-        if (othersCollecting_) {
+        if (activity_->busy()) {
             QTimer::singleShot(250, this,
                                [this, dropped, folder, wasShown] { mergeLater(dropped, folder, wasShown); });
             return;

@@ -19,6 +19,7 @@ class QWebEngineProfile;
 namespace quelbrin {
 
 struct AppState;
+class Activity;
 class ControlsPort;
 class CookieBridge;
 class CookieJar;
@@ -39,6 +40,8 @@ public:
         ControlsPort& controls;
         OrderKeeper& keeper;
         PopupRouter& popups;
+        // Whether anything acts on any account: no switch, add or removal meanwhile.
+        const Activity& activity;
     };
     // Once the window and its flow exist: the avatar's menu and Ctrl+1 … Ctrl+9 come alive.
     void connectTo(const Parts& parts);
@@ -48,8 +51,6 @@ public:
     QWebEngineProfile* profileFor(int number);
     // The shop's cookies alone, for every request made for it outside the browser.
     std::shared_ptr<CookieJar> jarFor(int number);
-    // Shops not on screen are being collected: no switch, add or removal meanwhile.
-    void setOthersCollecting(bool collecting) { othersCollecting_ = collecting; }
     const ShopList& shops() const { return shops_; }
     // The seller id of the shop on screen; empty before its first sign-in.
     std::string shownSeller() const;
@@ -59,8 +60,8 @@ public:
     // 店铺“nick”：待评N单，24小时内到期M单 for each shop not on screen that has signed in once.
     std::vector<std::string> otherShopLines();
 
-    // False, with a word in the status bar, while the shown shop is busy (a run, a batch, an
-    // identity being picked up, a popup open).
+    // False, with a word in the status bar, while anything acts on an account (a run, a batch, an
+    // identity being picked up, a guard turn) or a popup is open.
     bool showShop(int number);
     bool addShop();
     // Asks the seller first unless told not to.
@@ -84,7 +85,7 @@ private:
     void forgetProfile(int number, const QString& relativeFolder);
     void removeFolderOnceFree(const QString& relativeFolder, int triesLeft);
     void dropFromRemovals(const QString& relativeFolder);
-    // Signed in as a shop already held: the two become one once nothing is being collected.
+    // Signed in as a shop already held: the two become one once nothing acts.
     void mergeLater(int dropped, const QString& folder, bool wasShown);
     bool refuseWhileBusy();
     // The browser, the flow's identity and the lists become those of the shop now shown.
@@ -102,7 +103,7 @@ private:
     ControlsPort* controls_ = nullptr;
     OrderKeeper* keeper_ = nullptr;
     PopupRouter* popups_ = nullptr;
-    bool othersCollecting_ = false;
+    const Activity* activity_ = nullptr;
     // The kept shops could not be read whole at the start.
     bool damaged_ = false;
 };

@@ -5,6 +5,7 @@
 #include "app/desktopwatch.h"
 #include "app/guardcontrol.h"
 #include "app/programsettings.h"
+#include "app/runschedule.h"
 #include "app/session.h"
 #include "flow/flowcontext.h"
 #include "notificationrecorder.h"
@@ -15,6 +16,7 @@
 #include "shell/rateordersbutton.h"
 #include "shell/ratingdialog.h"
 #include "shell/statusstrip.h"
+#include "shell/trayicon.h"
 #include "traywatcher.h"
 #include "userfolders.h"
 
@@ -140,13 +142,13 @@ private Q_SLOTS:
         QVERIFY(ProgramSettings().value(QLatin1String(DesktopWatchSettings::closeNoticeKey)).toBool());
 
         trigger(tray, "自动获取");
-        QVERIFY(session.desktopWatch().schedule().enabled());
+        QVERIFY(session.schedule().plan().enabled());
         QVERIFY(ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey)).toBool());
         // The window's switch shows the tray's choice, and switching there ticks the tray's off.
         QAction& windowSwitch = session.desktopWatch().autoCollectAction();
         QVERIFY(windowSwitch.isChecked());
         windowSwitch.trigger();
-        QVERIFY(!session.desktopWatch().schedule().enabled());
+        QVERIFY(!session.schedule().plan().enabled());
         QVERIFY(!ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey)).toBool());
         QVERIFY(!trayAction(tray, "自动获取").isChecked());
 
@@ -250,7 +252,7 @@ private Q_SLOTS:
         QStringList calls;
         Session session(test::RecordingFlow::factory(calls));
         TrayIcon& tray = session.desktopWatch().tray();
-        GuardControl& guard = session.desktopWatch().guard();
+        GuardControl& guard = session.guard();
         QVERIFY(tray.isShown());
         QStringList labels;
         for (QAction* action : tray.menu().actions())
@@ -313,11 +315,11 @@ private Q_SLOTS:
         // Collecting by itself is switched from the lists' menu, and the choice is kept.
         QAction& windowSwitch = session.desktopWatch().autoCollectAction();
         windowSwitch.trigger();
-        QVERIFY(session.desktopWatch().schedule().enabled());
+        QVERIFY(session.schedule().plan().enabled());
         QVERIFY(ProgramSettings().value(QLatin1String(DesktopWatchSettings::autoCollectKey)).toBool());
         QVERIFY(trayAction(session.desktopWatch().tray(), "自动获取").isChecked());
         windowSwitch.trigger();
-        QVERIFY(!session.desktopWatch().schedule().enabled());
+        QVERIFY(!session.schedule().plan().enabled());
         QTimer::singleShot(0, &window, [&window] { window.close(); });
         QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
         QCOMPARE(QApplication::exec(), 0);

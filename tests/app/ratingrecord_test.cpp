@@ -9,6 +9,7 @@
 #include "recordingflow.h"
 #include "shell/mainwindow.h"
 #include "shell/ratingrecordwindow.h"
+#include "shell/trayicon.h"
 #include "store/orderstore.h"
 
 #include <QAction>

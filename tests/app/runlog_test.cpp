@@ -10,6 +10,7 @@
 #include "shell/mainwindow.h"
 #include "shell/runlogwindow.h"
 #include "shell/statusstrip.h"
+#include "shell/trayicon.h"
 #include "store/orderstore.h"
 
 #include <QAction>

@@ -7,6 +7,7 @@
 #include "app/desktopwatch.h"
 #include "app/guardcontrol.h"
 #include "app/programsettings.h"
+#include "app/runschedule.h"
 #include "app/session.h"
 #include "recordingflow.h"
 #include "shell/autostart.h"
@@ -60,7 +61,7 @@ private Q_SLOTS:
         session.state().sellerId = shown;
         session.state().sellerNick = "甲店";
         DesktopWatch& watch = session.desktopWatch();
-        watch.guard().refreshActions();
+        session.guard().refreshActions();
 
         // Ctrl+, in the window opens it.
         session.mainWindow().show();
@@ -76,10 +77,10 @@ private Q_SLOTS:
         QVERIFY(trayAction(watch, "自动获取")->isChecked());
         QVERIFY(watch.autoCollectAction().isChecked());
         QVERIFY(window->nextRunLabel().text().startsWith(QStringLiteral("下次自动获取：")));
-        const std::int64_t before = watch.untilNextRun();
+        const std::int64_t before = session.schedule().untilNextRun();
         QVERIFY(before > 2 * hour);
         window->periodBox().setValue(5);
-        const std::int64_t after = watch.untilNextRun();
+        const std::int64_t after = session.schedule().untilNextRun();
         QVERIFY2(after - before > 2 * hour - AutoCollectSchedule::minute && after - before <= 2 * hour,
                  qPrintable(QString::number(after - before)));
         QCOMPARE(ProgramSettings().value(QLatin1String(DesktopWatchSettings::periodKey)).toInt(), 300);
@@ -100,13 +101,13 @@ private Q_SLOTS:
             QCOMPARE(readGuardSettings(settings, other).hours, 24);
             QVERIFY(!readGuardSettings(settings, shown).on);
         }
-        QVERIFY(!watch.guard().switchAction().isChecked());
+        QVERIFY(!session.guard().switchAction().isChecked());
         // The shown shop's, from its menu entry: the window's row follows.
-        watch.guard().switchAction().trigger();
+        session.guard().switchAction().trigger();
         QVERIFY(readGuardSettings(ProgramSettings(), shown).on);
         QVERIFY(window->shopRow(shown)->findChild<QCheckBox*>()->isChecked());
         window->shopRow(shown)->findChild<QCheckBox*>()->setChecked(false);
-        QVERIFY(!watch.guard().switchAction().isChecked());
+        QVERIFY(!session.guard().switchAction().isChecked());
 
         // 开机启动 writes the entry and removes it; the tray agrees each time.
         const QString entry = Autostart::forThisUser().entryPath();

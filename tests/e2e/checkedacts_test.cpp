@@ -67,7 +67,7 @@ private:
     test::NotificationRecorder recorder_;
 
     OrderState simOrder(const std::string& number) { return simOrders(*h_).at(number); }
-    GuardControl& guard() { return h_->session().desktopWatch().guard(); }
+    GuardControl& guard() { return h_->session().guard(); }
     FlowState& state() { return h_->session().state(); }
     OrderListView& list() { return h_->list(true); }
     bool formShown() { return h_->runScript(QString::fromStdString(formScript)).toBool(); }

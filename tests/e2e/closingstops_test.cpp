@@ -9,6 +9,7 @@
 #include "ratingdriver.h"
 #include "shell/mainwindow.h"
 #include "shell/ratingdialog.h"
+#include "shell/trayicon.h"
 #include "traywatcher.h"
 
 #include <QApplication>

@@ -66,7 +66,7 @@ private Q_SLOTS:
         const QString failure = h.startSignedIn();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         ShopDesk& shops = h.session().shops();
-        GuardControl& guard = h.session().desktopWatch().guard();
+        GuardControl& guard = h.session().guard();
 
         // Shop 2 signs in and collects an order closing in 5 hours and one in 10, its guard off.
         QVERIFY(shops.addShop());

@@ -48,7 +48,7 @@ private:
     OrderState simOrder(const std::string& number) { return simOrders(*h_).at(number); }
     // Notices of exactly this title.
     int notices(const QString& title) { return static_cast<int>(recorder_.summaries.count(title)); }
-    GuardControl& guard() { return h_->session().desktopWatch().guard(); }
+    GuardControl& guard() { return h_->session().guard(); }
 
 private Q_SLOTS:
     void initTestCase() {

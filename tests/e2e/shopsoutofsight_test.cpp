@@ -3,6 +3,7 @@
 // their own that nobody sees, and the page on screen never moves; a shop whose sign-in lapsed is
 // skipped with one notice that names it; a notice's click shows its shop. Each run leaves a line
 // per shop in 运行记录.
+#include "app/activity.h"
 #include "app/desktopwatch.h"
 #include "app/programsettings.h"
 #include "app/runjournal.h"
@@ -144,7 +145,7 @@ private Q_SLOTS:
         const int twoPosts = queryPosts(two_.sellerId);
         QVERIFY(QTest::qWaitFor([&] { return queryPosts(two_.sellerId) > twoPosts; }, 120000));
         h_->session().desktopWatch().autoCollectAction().setChecked(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!h_->session().desktopWatch().collecting(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h_->session().activity().busy(), 120000);
         QCOMPARE(recorder_.bodies.filter(lapsed).size(), 1);
         QCOMPARE(queryPosts(three_.sellerId), threePosts);
 

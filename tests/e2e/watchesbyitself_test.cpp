@@ -5,6 +5,7 @@
 // the test setting of simulator builds; runs under dbus-run-session with a notification recorder.
 #include "app/desktopwatch.h"
 #include "app/programsettings.h"
+#include "app/runschedule.h"
 #include "journeyharness.h"
 #include "notificationrecorder.h"
 #include "orders/orderlistview.h"
@@ -74,7 +75,7 @@ private Q_SLOTS:
     void cleanup() { h_->saveEvidenceIfFailed(); }
 
     void aScheduledRunFillsBothListsWithNoClick() {
-        QVERIFY(h_->session().desktopWatch().schedule().enabled());
+        QVERIFY(h_->session().schedule().plan().enabled());
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return sorted(column(h_->list(true).rows(), orderNumberColumn)) == open("bothUnrated") &&
@@ -103,7 +104,7 @@ private Q_SLOTS:
         const int notice = static_cast<int>(recorder_.summaries.indexOf(QStringLiteral("自动获取未完成")));
         QCOMPARE(recorder_.bodies[notice],
                  QStringLiteral("自动获取未完成：登录已失效，请在浏览器中重新登录"));
-        QVERIFY(h_->session().desktopWatch().schedule().waitingForSignIn());
+        QVERIFY(h_->session().schedule().plan().waitingForSignIn());
     }
 
     // A notice given after a scheduled run is kept: a restart (with the lists back from the store)
