@@ -2,8 +2,8 @@
 // Three shops of 45 orders each against the simulator: every shop collected in one go (立即获取,
 // the others out of sight) against the same three shops collected one by one with the buttons,
 // each from a fresh data folder. Prints both times and their ratio.
-#include "app/runs.h"
 #include "app/engineflags.h"
+#include "app/runs.h"
 #include "app/session.h"
 #include "app/shopdesk.h"
 #include "journeyharness.h"
@@ -23,23 +23,17 @@ namespace {
 
 const Scenario shop45{.seed = 45, .bothUnrated = 30, .buyerRated = 15, .sellerRated = 0, .noDealTime = 0};
 
-bool identityShows(JourneyHarness& h, const std::string& nick) {
-    MainWindow& window = h.session().mainWindow();
-    return QTest::qWaitFor([&] { return window.bothUnratedButton().isEnabled() && h.caption() == nick; },
-                           40000);
-}
-
 // Three shops signed in, the first on screen and at rest.
 bool threeShops(JourneyHarness& h) {
     if (!h.startSignedIn(true).isEmpty())
         return false;
     for (const int account : {2, 3})
         if (!h.session().shops().addShop() || !h.signInAs(account, true) ||
-            !identityShows(h, h.sim().credentials(account).sellerNick))
+            !h.waitForIdentity(h.sim().credentials(account).sellerNick))
             return false;
     if (!h.session().shops().showShop(h.session().shops().shops().numberAt(1)))
         return false;
-    const bool shown = identityShows(h, h.sim().credentials(1).sellerNick);
+    const bool shown = h.waitForIdentity(h.sim().credentials(1).sellerNick);
     QTest::qWait(5000);
     return shown;
 }
@@ -69,7 +63,7 @@ int main(int argc, char* argv[]) {
         for (int position = 1; position <= 3; ++position) {
             if (position > 1) {
                 h.session().shops().showShop(h.session().shops().shops().numberAt(position));
-                identityShows(h, h.sim().credentials(position).sellerNick);
+                h.waitForIdentity(h.sim().credentials(position).sellerNick);
                 QTest::qWait(5000);
             }
             QElapsedTimer clock;

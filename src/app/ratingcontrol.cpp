@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ratingcontrol.h"
 
+#include "app/activity.h"
 #include "flow/handlers.h"
 #include "orders/orderlistview.h"
 #include "shell/mainwindow.h"
@@ -11,8 +12,8 @@
 
 namespace quelbrin {
 
-RatingControl::RatingControl(MainWindow& window, FlowHandlers& flow)
-    : QObject(&window), window_(window), flow_(flow), comments_(settings_) {
+RatingControl::RatingControl(MainWindow& window, FlowHandlers& flow, const Activity& activity)
+    : QObject(&window), window_(window), flow_(flow), activity_(activity), comments_(settings_) {
     connect(&window.rateOrdersButton(), &QPushButton::clicked, this, &RatingControl::onButtonClicked);
     window.setEscapeHandler([this] { return takeEscape(); });
 }
@@ -49,6 +50,9 @@ void RatingControl::onButtonClicked() {
         flow_.onStopRating();
         return;
     }
+    // Another shop collected or guarded out of sight: one account is acted on at a time.
+    if (activity_.busy())
+        return;
     int selected = 0;
     int expired = 0;
     int unconfirmed = 0;
@@ -60,7 +64,7 @@ void RatingControl::onButtonClicked() {
         return;
     // The orders as they stand now, not as they stood when the dialog opened.
     RatingRequest request = selectedOrders();
-    if (request.orders.empty())
+    if (request.orders.empty() || activity_.busy())
         return;
     request.result = dialog.result();
     request.comment = dialog.comment().toStdString();

@@ -11,6 +11,7 @@
 
 namespace quelbrin {
 
+class Activity;
 class FlowHandlers;
 class MainWindow;
 struct RatingRequest;
@@ -19,7 +20,7 @@ class RatingControl : public QObject {
     Q_OBJECT
 public:
     // Lives as long as the window, as its child.
-    RatingControl(MainWindow& window, FlowHandlers& flow);
+    RatingControl(MainWindow& window, FlowHandlers& flow, const Activity& activity);
 
     void onButtonClicked();
     // Esc during a batch stops it instead of closing the window.
@@ -33,6 +34,7 @@ private:
 
     MainWindow& window_;
     FlowHandlers& flow_;
+    const Activity& activity_;
     ProgramSettings settings_;
     CommentBook comments_;
 };

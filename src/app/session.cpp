@@ -91,7 +91,7 @@ Session::Session(const FlowFactory& makeFlow, const StartOptions& options) : opt
     popups_ = std::make_unique<PopupRouter>(window_->mainBrowser(), shops_->shownProfile(),
                                             state_.popupAddress, pump_);
     shops_->connectTo({state_, *window_, *controls_, *keeper_, *popups_, *activity_});
-    wireMainWindow(*window_, *flow_, *popups_);
+    wireMainWindow(*window_, *flow_, *popups_, *activity_);
     restoreWindowPlace(ProgramSettings(), *window_,
                        {&window_->bothUnratedList(), &window_->buyerRatedList()});
     OrderRows& bothUnrated = window_->bothUnratedList().rows();

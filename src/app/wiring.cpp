@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/wiring.h"
 
+#include "app/activity.h"
 #include "app/ratingcontrol.h"
 #include "browser/browser.h"
 #include "flow/handlers.h"
@@ -13,19 +14,23 @@
 
 namespace quelbrin {
 
-void wireMainWindow(MainWindow& window, FlowHandlers& flow, PopupRouter& popups) {
+void wireMainWindow(MainWindow& window, FlowHandlers& flow, PopupRouter& popups, const Activity& activity) {
     Browser& browser = window.mainBrowser();
     QObject::connect(&browser, &Browser::pageLoaded, &window, [&flow] { flow.onPageLoaded(); });
     QObject::connect(&browser, &Browser::newWindowRequested, &popups, &PopupRouter::routeNewWindowToPopup);
 
-    QObject::connect(&window.bothUnratedButton(), &QPushButton::clicked, &window,
-                     [&flow] { flow.onBothUnratedClicked(); });
-    QObject::connect(&window.buyerRatedButton(), &QPushButton::clicked, &window,
-                     [&flow] { flow.onBuyerRatedClicked(); });
+    QObject::connect(&window.bothUnratedButton(), &QPushButton::clicked, &window, [&flow, &activity] {
+        if (!activity.busy())
+            flow.onBothUnratedClicked();
+    });
+    QObject::connect(&window.buyerRatedButton(), &QPushButton::clicked, &window, [&flow, &activity] {
+        if (!activity.busy())
+            flow.onBuyerRatedClicked();
+    });
     QObject::connect(&window.ratingManagerButton(), &QPushButton::clicked, &window,
                      [&flow] { flow.onRatingManagerClicked(); });
 
-    new RatingControl(window, flow); // the window owns it
+    new RatingControl(window, flow, activity); // the window owns it
 
     QObject::connect(&window.keepAliveTimer(), &PeriodTimer::tick, &window,
                      [&flow] { flow.onKeepAliveTick(); });

@@ -4,10 +4,12 @@
 // event of any control has a handler.
 namespace quelbrin {
 
+class Activity;
 class FlowHandlers;
 class MainWindow;
 class PopupRouter;
 
-void wireMainWindow(MainWindow& window, FlowHandlers& flow, PopupRouter& popups);
+// The buttons that act on the seller's account do nothing while anything acts on any account.
+void wireMainWindow(MainWindow& window, FlowHandlers& flow, PopupRouter& popups, const Activity& activity);
 
 } // namespace quelbrin

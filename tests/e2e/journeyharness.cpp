@@ -74,6 +74,11 @@ bool JourneyHarness::waitForAddressContaining(const std::string& part, int ms) {
     return QTest::qWaitFor([&] { return address().find(part) != std::string::npos; }, ms);
 }
 
+bool JourneyHarness::waitForIdentity(const std::string& nick, int ms) {
+    MainWindow& window = session_->mainWindow();
+    return QTest::qWaitFor([&] { return window.bothUnratedButton().isEnabled() && caption() == nick; }, ms);
+}
+
 bool JourneyHarness::waitForStatus(const std::string& text, int ms) {
     return QTest::qWaitFor([&] { return statusText() == text; }, ms);
 }

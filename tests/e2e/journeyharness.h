@@ -52,6 +52,8 @@ public:
     QVariant runScript(const QString& script);
     bool waitForAddressContaining(const std::string& part, int ms = 20000);
     bool waitForStatus(const std::string& text, int ms = 20000);
+    // The shop on screen has picked up its identity: the caption names it and 获取 is on.
+    bool waitForIdentity(const std::string& nick, int ms = 40000);
 
     // Types the demo credentials into the sign-in form, ticks 保持登录 when asked, and sends it.
     bool signIn(bool keepSignedIn = false);

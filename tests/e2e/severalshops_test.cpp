@@ -57,17 +57,10 @@ bool pageConfirms(JourneyHarness& h, const Credentials& shop) {
     });
 }
 
-// Waits until the shown shop's page has picked up an identity and the collect buttons are on.
-bool identityShows(JourneyHarness& h, const std::string& nick) {
-    MainWindow& window = h.session().mainWindow();
-    return QTest::qWaitFor([&] { return window.bothUnratedButton().isEnabled() && h.caption() == nick; },
-                           40000);
-}
-
 bool addAndSignIn(JourneyHarness& h, int account) {
     if (!h.session().shops().addShop())
         return false;
-    return h.signInAs(account, true) && identityShows(h, h.sim().credentials(account).sellerNick);
+    return h.signInAs(account, true) && h.waitForIdentity(h.sim().credentials(account).sellerNick);
 }
 
 } // namespace
@@ -95,7 +88,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(shops.shops().shops().size(), std::size_t{1}, 10000);
         QCOMPARE(shops.shops().shown(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(QString::fromStdString(h.dataFolder() + "/shops/2")).exists(), 10000);
-        QVERIFY(identityShows(h, one.sellerNick));
+        QVERIFY(h.waitForIdentity(one.sellerNick));
 
         h.session().mainWindow().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&h.session().mainWindow()));
@@ -131,7 +124,7 @@ private Q_SLOTS:
 
         // Shop 2 shown at the end; a restart comes back to it, signed in by its kept sign-in.
         QTest::keyClick(&h.session().mainWindow(), Qt::Key_2, Qt::ControlModifier);
-        QVERIFY(identityShows(h, two.sellerNick));
+        QVERIFY(h.waitForIdentity(two.sellerNick));
         // The tray names the shop on screen and counts each of the others from the store.
         const QString tip = h.session().desktopWatch().tray().toolTip();
         QVERIFY2(tip.contains(QString::fromStdString("店铺“" + two.sellerNick + "”\n")), qPrintable(tip));
@@ -141,11 +134,11 @@ private Q_SLOTS:
         h.restartSession();
         h.session().mainWindow().show();
         QCOMPARE(numbersOf(h.list(true).rows()), listTwo);
-        QVERIFY(identityShows(h, two.sellerNick));
+        QVERIFY(h.waitForIdentity(two.sellerNick));
         QVERIFY(h.session().shops().showShop(3));
-        QVERIFY(identityShows(h, three.sellerNick));
+        QVERIFY(h.waitForIdentity(three.sellerNick));
         QVERIFY(h.session().shops().showShop(1));
-        QVERIFY(identityShows(h, one.sellerNick));
+        QVERIFY(h.waitForIdentity(one.sellerNick));
 
         // Removing shop 3 takes its profile folder and its rows; the others keep theirs.
         const int third = h.session().shops().shops().numberAt(3);
@@ -182,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(list.shops().front().profileFolder, std::string(singleShopProfileFolder));
         QCOMPARE(numbersOf(h.list(true).rows()), collected);
         h.session().mainWindow().show();
-        QVERIFY(identityShows(h, h.sim().credentials().sellerNick));
+        QVERIFY(h.waitForIdentity(h.sim().credentials().sellerNick));
         QCOMPARE(h.session().shops().shownSeller(), h.sim().credentials().sellerId);
     }
 };

@@ -29,12 +29,6 @@ struct EvidenceOnFailure {
     ~EvidenceOnFailure() { h.saveEvidenceIfFailed(); }
 };
 
-bool identityShows(JourneyHarness& h, const std::string& nick) {
-    MainWindow& window = h.session().mainWindow();
-    return QTest::qWaitFor([&] { return window.bothUnratedButton().isEnabled() && h.caption() == nick; },
-                           40000);
-}
-
 bool jarHolds(CookieJar& jar, const std::string& value) {
     const std::vector<std::string> lines = jar.cookieLines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -50,6 +44,12 @@ bool onlyAs(JourneyHarness& h, const std::string& sellerId) {
     });
 }
 
+// Account 1 in shop 1, then account 2 in shop 2, which is left on screen.
+bool twoShopsSignedIn(JourneyHarness& h) {
+    return h.startSignedIn(true).isEmpty() && h.session().shops().addShop() && h.signInAs(2, true) &&
+           h.waitForIdentity(h.sim().credentials(2).sellerNick);
+}
+
 } // namespace
 
 class ShopsApartTest : public QObject {
@@ -62,12 +62,8 @@ private Q_SLOTS:
         const Credentials one = h.sim().credentials(1);
         const Credentials two = h.sim().credentials(2);
         const EvidenceOnFailure evidence{h};
-        const QString failure = h.startSignedIn(true);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(twoShopsSignedIn(h));
         ShopDesk& shops = h.session().shops();
-        QVERIFY(shops.addShop());
-        QVERIFY(h.signInAs(2, true));
-        QVERIFY(identityShows(h, two.sellerNick));
         const int first = shops.shops().numberAt(1);
         const int second = shops.shops().numberAt(2);
 
@@ -126,16 +122,12 @@ private Q_SLOTS:
         const Credentials one = h.sim().credentials(1);
         const Credentials two = h.sim().credentials(2);
         const EvidenceOnFailure evidence{h};
-        const QString failure = h.startSignedIn(true);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(twoShopsSignedIn(h));
         ShopDesk& shops = h.session().shops();
-        QVERIFY(shops.addShop());
-        QVERIFY(h.signInAs(2, true));
-        QVERIFY(identityShows(h, two.sellerNick));
         const int first = shops.shops().numberAt(1);
         const int second = shops.shops().numberAt(2);
         QVERIFY(shops.showShop(first));
-        QVERIFY(identityShows(h, one.sellerNick));
+        QVERIFY(h.waitForIdentity(one.sellerNick));
         QVERIFY(h.waitForStatus("卖家内部ID和旺旺号已获取成功。", 40000));
 
         // The seller switches back and forth faster than the pages load; the last shop comes up.
@@ -145,7 +137,7 @@ private Q_SLOTS:
             QVERIFY(shops.showShop(first));
             QTest::qWait(150);
         }
-        QVERIFY(identityShows(h, one.sellerNick));
+        QVERIFY(h.waitForIdentity(one.sellerNick));
         QVERIFY(h.waitForStatus("卖家内部ID和旺旺号已获取成功。", 40000));
 
         // Shop 2's account page, read outside the browser, takes 6 s; the seller keeps switching
@@ -182,7 +174,7 @@ private Q_SLOTS:
         for (const QString& text : said)
             QCOMPARE(text, QStringLiteral("正在读取店铺身份，请稍候再切换店铺"));
         // The read lands in the shop it started for.
-        QVERIFY(identityShows(h, two.sellerNick));
+        QVERIFY(h.waitForIdentity(two.sellerNick));
 
         // Both shops are there, each with its own seller and its folder on disk, and nothing is
         // waiting to be removed.
@@ -204,7 +196,7 @@ private Q_SLOTS:
         const Credentials& otherShop = other == first ? one : two;
         h.sim().clearLog();
         QVERIFY(shops.showShop(other));
-        QVERIFY(identityShows(h, otherShop.sellerNick));
+        QVERIFY(h.waitForIdentity(otherShop.sellerNick));
         QVERIFY(h.waitForStatus("卖家内部ID和旺旺号已获取成功。", 40000));
         QVERIFY(onlyAs(h, otherShop.sellerId));
     }

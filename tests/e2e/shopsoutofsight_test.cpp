@@ -65,15 +65,9 @@ class ShopsOutOfSightTest : public QObject {
     Credentials one_, two_, three_;
     std::string lastDayOrder_;
 
-    bool identityShows(const std::string& nick) {
-        MainWindow& window = h_->session().mainWindow();
-        return QTest::qWaitFor(
-            [&] { return window.bothUnratedButton().isEnabled() && h_->caption() == nick; }, 40000);
-    }
-
     bool addAndSignIn(int account) {
         return h_->session().shops().addShop() && h_->signInAs(account, true) &&
-               identityShows(h_->sim().credentials(account).sellerNick);
+               h_->waitForIdentity(h_->sim().credentials(account).sellerNick);
     }
 
     int numberOf(const Credentials& shop) {
@@ -113,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(addAndSignIn(2));
         QVERIFY(addAndSignIn(3));
         QVERIFY(h_->session().shops().showShop(numberOf(one_)));
-        QVERIFY(identityShows(one_.sellerNick));
+        QVERIFY(h_->waitForIdentity(one_.sellerNick));
         // The shown shop's page has confirmed its identity and rests.
         QSignalSpy loads(&h_->session().mainWindow().mainBrowser(), &Browser::pageLoaded);
         QVERIFY(QTest::qWaitFor(
@@ -225,7 +219,7 @@ private Q_SLOTS:
         const OrderListView& list = h_->list(true);
         QTRY_VERIFY_WITH_TIMEOUT(list.currentIndex().isValid(), 10000);
         QCOMPARE(list.rows().cellText(list.currentIndex().row(), orderNumberColumn), lastDayOrder_);
-        QVERIFY(identityShows(two_.sellerNick));
+        QVERIFY(h_->waitForIdentity(two_.sellerNick));
 
         // The lapse's notice shows the lapsed shop, where the seller signs in again.
         const QString lapsed =
