@@ -33,7 +33,7 @@ constexpr const char* batchClosingText = "正在停止批量评价，当前订�
 
 } // namespace
 
-DesktopWatch::DesktopWatch(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {
+DesktopWatch::DesktopWatch(Parts parts, QObject* parent) : QObject(parent), parts_(parts) {
     TrayIcon& tray = parts_.tray;
     MainWindow& window = parts_.window;
     connect(&tray, &TrayIcon::showWindowRequested, this, [this] { showWindow(); });

@@ -67,7 +67,7 @@ void writeGuardSettings(QSettings& settings, const std::string& sellerId, const 
 }
 
 GuardControl::GuardControl(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), timing_(parts_.schedule.idleNeeded()) {
+    : QObject(parent), parts_(parts), timing_(parts_.schedule.idleNeeded()) {
     switch_.setText(QStringLiteral("临期自动好评"));
     switch_.setCheckable(true);
     switch_.setToolTip(QStringLiteral("本店铺的订单评价期限将尽时，以所选内容自动给出好评"));

@@ -73,7 +73,7 @@ std::unique_ptr<FlowHandlers> makeProgramFlow(const ShellParts& parts) {
 }
 
 std::unique_ptr<PageSource> networkPages(std::shared_ptr<CookieJar> jar) {
-    return std::make_unique<NetworkPageSource>([jar] { return jar; });
+    return std::make_unique<NetworkPageSource>([jar = std::move(jar)] { return jar; });
 }
 
 } // namespace quelbrin

@@ -26,7 +26,7 @@
 
 namespace quelbrin {
 
-Runs::Runs(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {
+Runs::Runs(Parts parts, QObject* parent) : QObject(parent), parts_(parts) {
     MainWindow& window = parts_.window;
     // Connected after the flow's, so the run the button started is over when this is called.
     for (QPushButton* button : {&window.bothUnratedButton(), &window.buyerRatedButton()})

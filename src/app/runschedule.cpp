@@ -43,9 +43,9 @@ bool isSellerInput(QEvent::Type type) {
 } // namespace
 
 RunSchedule::RunSchedule(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), schedule_(randomJitter) {
+    : QObject(parent), parts_(parts), schedule_(randomJitter) {
     const ProgramSettings settings;
-    schedule_.setPeriod(periodHours() * 60 * AutoCollectSchedule::minute);
+    schedule_.setPeriod(std::int64_t{periodHours()} * 60 * AutoCollectSchedule::minute);
     if constexpr (build::simulatorBuild) {
         // Tests shorten the whole rhythm; the seller build keeps an hour at least.
         const qint64 idle = settings.value(QLatin1String(DesktopWatchSettings::testIdleKey), -1).toLongLong();
@@ -110,7 +110,7 @@ int RunSchedule::periodHours() {
 void RunSchedule::choosePeriodHours(int hours) {
     hours = std::clamp(hours, 1, 24);
     ProgramSettings().setValue(QLatin1String(DesktopWatchSettings::periodKey), hours * 60);
-    schedule_.changePeriod(hours * 60 * AutoCollectSchedule::minute, clock_.elapsed());
+    schedule_.changePeriod(std::int64_t{hours} * 60 * AutoCollectSchedule::minute, clock_.elapsed());
     arm();
     Q_EMIT periodChanged();
 }

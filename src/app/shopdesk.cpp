@@ -111,14 +111,13 @@ void ShopDesk::forgetProfile(int number, const QString& relativeFolder) {
     if (!leaving.contains(relativeFolder))
         leaving << relativeFolder;
     setFoldersToRemove(settings, leaving);
-    const QString folder = relativeFolder;
     const auto found = profiles_.find(number);
     std::unique_ptr<Profile> entry;
     if (found != profiles_.end()) {
         entry = std::move(found->second);
         profiles_.erase(found);
     }
-    const auto removeFolder = [this, folder] { removeFolderOnceFree(folder, 20); };
+    const auto removeFolder = [this, folder = relativeFolder] { removeFolderOnceFree(folder, 20); };
     if (!entry) {
         removeFolder();
         return;
