@@ -72,6 +72,10 @@ int main(int argc, char* argv[]) {
         if (!shops.addShop() || !h.signInAs(account, true) ||
             !h.waitForIdentity(h.sim().credentials(account).sellerNick))
             return 1;
+        // Nothing of theirs within a day of closing: their guards find nothing due.
+        for (const OrderState& order : h.sim().orders(h.sim().credentials(account).sellerId))
+            if (!order.rated)
+                h.sim().setHoursLeft(order.number, 100);
         h.collect(true);
         h.collect(false);
     }
@@ -80,21 +84,21 @@ int main(int argc, char* argv[]) {
     QTest::qWait(10000);
     std::printf("three shops at rest: %s\n", qPrintable(treeLine(treepss)));
 
-    // Every shop's guard on at 6 hours: a look each second, nothing due.
+    // The guards of the two shops not on screen on at 6 hours: a look each second, nothing due.
     const int before = renderers(treepss);
-    for (const int account : {1, 2, 3})
+    for (const int account : {2, 3})
         h.session().guard().chooseFor(h.sim().credentials(account).sellerId, GuardSettings{true, 6, {}});
     h.sim().clearLog();
     int most = 0;
-    for (int second = 0; second < 20; ++second) {
-        QTest::qWait(1000);
+    for (int sample = 0; sample < 80; ++sample) {
+        QTest::qWait(250);
         most = std::max(most, renderers(treepss));
     }
     std::size_t ratingPages = 0;
     for (const LoggedRequest& r : h.sim().requestLog())
         ratingPages += r.path.find("remark") != std::string::npos ? 1 : 0;
-    std::printf("renderers: %d before the guards, at most %d over 20 looks; rating requests: %zu\n", before,
-                most, ratingPages);
+    std::printf("renderers: %d before the guards, at most %d over 20 s of looks; rating requests: %zu\n",
+                before, most, ratingPages);
     std::printf("three shops, guards looking: %s\n", qPrintable(treeLine(treepss)));
     return 0;
 }
